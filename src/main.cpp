@@ -1,0 +1,166 @@
+// qorvalen: turns a runoff table (mm per time step) into the inverse runoff
+// table (time steps per mm). This file is the entry point and the front end:
+// it reads the command line, owns the run's buffers and files, drives the
+// phases in order and gives every console message and exit status.
+
+#include "tables/tables.hpp"
+#include "textio/leading_integer.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using namespace qorvalen;
+
+// Exit statuses.
+constexpr int status_usage = 1;
+constexpr int status_input = 2;
+constexpr int status_output = 3;
+constexpr int status_incomplete = 4;
+constexpr int status_write = 5;
+
+constexpr std::int32_t default_headrows = 5;
+// More columns than any table holds; guards the second-row values' memory.
+constexpr std::int32_t max_column_count = 1'000'000;
+// The second line's first 12 characters are passed over by the scan text.
+constexpr std::size_t date_heading_chars = 12;
+
+// Everything the run holds, created at its start and released at its end.
+struct run_state {
+    std::int32_t headrows = default_headrows;
+    std::int32_t column_count = 0;
+    std::string line;    // the line buffer: one input line, or the scan text
+    std::string scratch; // the scratch buffer: the scan text's copy, then a word
+    std::string input_path;
+    std::string output_path;
+    text_input input;
+    text_output output;
+    std::vector<double> second_row_values;
+};
+
+void print_text(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Tells whether both paths name one existing file, through any links.
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+// Opens the input, then creates the output. Returns 0 or the failure status.
+int open_files(run_state& run)
+{
+    if (!run.input.open(run.input_path)) {
+        std::printf("error opening file%s\n", run.input_path.c_str());
+        return status_input;
+    }
+    // Opening the output empties it; when it is the input, that would lose it.
+    if (same_file(run.input_path, run.output_path)) {
+        std::printf("error: output file %s is the input file; nothing was written\n", run.output_path.c_str());
+        return status_output;
+    }
+    if (!run.output.open(run.output_path)) {
+        std::printf("error opeinng file %s\n", run.output_path.c_str());
+        return status_output;
+    }
+    return 0;
+}
+
+// Reads the first two lines and leaves the scan text in the line buffer and
+// the second line from its 13th character on in the scratch buffer. Returns
+// false when there is no second line or it is too short.
+bool take_scan_text(run_state& run)
+{
+    if (!run.input.read_line(run.line) || !run.input.read_line(run.line) ||
+        run.line.size() <= date_heading_chars)
+        return false;
+    run.scratch.assign(run.line, date_heading_chars);
+    run.line = run.scratch + '\t';
+    return true;
+}
+
+// Closes both files and says how the run ended. Returns the exit status.
+int finish(run_state& run, const data_end& end)
+{
+    run.second_row_values = {};
+    const bool read_ok = run.input.close();
+    const bool write_ok = run.output.close();
+    if (!read_ok) {
+        std::printf("error reading input file\n");
+        return status_input;
+    }
+    if (!write_ok) {
+        std::printf("error writing file %s\n", run.output_path.c_str());
+        return status_write;
+    }
+    std::printf("ready..\n");
+    if (end.clean)
+        return 0;
+    // The output holds what was converted up to here; say where it stopped.
+    std::fflush(stdout);
+    if (end.stop.text.empty())
+        std::fprintf(stderr, "qorvalen: warning: %s:%lld: the input ends inside this row; the conversion stopped there\n",
+                     run.input_path.c_str(), static_cast<long long>(end.stop.line));
+    else
+        std::fprintf(stderr, "qorvalen: warning: %s:%lld: cannot read \"%s\" as a number; the conversion stopped there\n",
+                     run.input_path.c_str(), static_cast<long long>(end.stop.line), end.stop.text.c_str());
+    return status_incomplete;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int argument_count = argc - 1;
+    std::printf("inverting specific runoffs from mm/timesteo into timesteps/mm \n");
+    if (argument_count < 2) {
+        std::printf("usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
+                    "[<number of data columns{def=auto}>]\n\n");
+        return status_usage;
+    }
+
+    run_state run;
+    if (argument_count >= 3)
+        run.headrows = leading_integer(argv[3]);
+    if (run.headrows == 0)
+        std::printf("%d header rows..\n\n", run.headrows);
+    // The column count comes from the command line only with exactly four
+    // arguments; otherwise it is counted in the second header row.
+    const bool columns_given = argument_count == 4;
+    if (columns_given) {
+        run.column_count = leading_integer(argv[4]);
+        if (run.column_count > max_column_count) {
+            std::printf("error: %d data columns are more than the %d this tool takes\n", run.column_count,
+                        max_column_count);
+            return status_usage;
+        }
+    }
+
+    run.input_path = argv[1];
+    run.output_path = argv[2];
+    if (const int status = open_files(run); status != 0)
+        return status;
+    if (!take_scan_text(run)) {
+        std::printf("error reading input file\n");
+        return status_input;
+    }
+    if (!columns_given)
+        run.column_count = count_columns(run.line, run.scratch);
+    std::printf("%d columns ", run.column_count);
+    print_text(run.scratch);
+    std::printf("\n");
+
+    run.second_row_values.assign(run.column_count < 0 ? 0 : static_cast<std::size_t>(run.column_count) + 1, 0.0);
+    run.input.restart();
+    copy_header_rows(run.input, run.output, run.line, run.headrows, run.column_count, run.second_row_values);
+    const data_end end = convert_data_rows(run.input, run.output, run.column_count, stdout);
+    return finish(run, end);
+}

@@ -1,0 +1,256 @@
+#include "textio/text_input.hpp"
+
+#include "textio/leading_integer.hpp"
+#include "textio/real_number.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace qorvalen {
+
+namespace {
+
+constexpr std::size_t block_size = 256 * 1024;
+constexpr std::size_t max_stop_text = 40;
+constexpr char end_of_file_byte = 26;
+
+bool is_digit_char(int c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+text_input::~text_input()
+{
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool text_input::open(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return false;
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr)
+        return false;
+    // Blocks go straight from the system into our own buffer.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_.resize(block_size);
+    return true;
+}
+
+bool text_input::close()
+{
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    return !read_failed_;
+}
+
+void text_input::restart() noexcept
+{
+    pos_ = 0;
+    line_ = 1;
+    keep_all_ = false;
+}
+
+std::size_t text_input::translate(char* text, std::size_t length) noexcept
+{
+    if (const void* stop = std::memchr(text, end_of_file_byte, length)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(stop) - text);
+        ended_ = true;
+    }
+    // A carriage return at the end may be the first half of a pair that the
+    // next block completes; it waits for that block.
+    if (!ended_ && length > 0 && text[length - 1] == '\r') {
+        pending_cr_ = true;
+        --length;
+    }
+    char* out = static_cast<char*>(std::memchr(text, '\r', length));
+    if (out == nullptr)
+        return length;
+    for (const char* in = out; in < text + length; ++in) {
+        if (*in == '\r' && in + 1 < text + length && in[1] == '\n')
+            continue;
+        *out++ = *in;
+    }
+    return static_cast<std::size_t>(out - text);
+}
+
+bool text_input::append_block()
+{
+    const std::size_t before = end_;
+    while (end_ == before && !ended_) {
+        if (buffer_.size() - end_ < 2)
+            buffer_.resize(std::max(buffer_.size() * 2, block_size));
+        const std::size_t start = end_;
+        if (pending_cr_) {
+            buffer_[end_++] = '\r';
+            pending_cr_ = false;
+        }
+        const std::size_t count = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+        if (count == 0) {
+            ended_ = true;
+            read_failed_ = std::ferror(file_) != 0;
+        }
+        end_ = start + translate(buffer_.data() + start, end_ - start + count);
+    }
+    return end_ > before;
+}
+
+bool text_input::fill()
+{
+    if (!keep_all_)
+        pos_ = end_ = 0;
+    return append_block();
+}
+
+void text_input::ensure(std::size_t count)
+{
+    while (end_ - pos_ < count && !ended_) {
+        if (!keep_all_ && pos_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        if (!append_block())
+            return;
+    }
+}
+
+int text_input::peek()
+{
+    if (pos_ == end_ && !fill())
+        return end_of_input;
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+std::size_t text_input::take_line(std::string* line)
+{
+    std::size_t taken = 0;
+    while (taken < max_line_chars) {
+        if (pos_ == end_ && !fill())
+            break;
+        const char* start = buffer_.data() + pos_;
+        const std::size_t room = std::min(end_ - pos_, max_line_chars - taken);
+        const char* newline = static_cast<const char*>(std::memchr(start, '\n', room));
+        const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : room;
+        if (line != nullptr)
+            line->append(start, length);
+        pos_ += length;
+        taken += length;
+        if (newline != nullptr) {
+            ++line_;
+            break;
+        }
+    }
+    return taken;
+}
+
+bool text_input::read_line(std::string& line)
+{
+    line.clear();
+    return take_line(&line) > 0;
+}
+
+void text_input::skip_line()
+{
+    take_line(nullptr);
+}
+
+void text_input::skip_white_space()
+{
+    for (int c = peek(); c != end_of_input && is_white_space(static_cast<char>(c)); c = peek()) {
+        if (c == '\n')
+            ++line_;
+        take();
+    }
+}
+
+void text_input::note_stop(std::string taken)
+{
+    stop_.line = line_;
+    ensure(max_stop_text);
+    std::size_t length = 0;
+    while (length < max_stop_text && pos_ + length < end_ && !is_white_space(buffer_[pos_ + length]))
+        ++length;
+    taken.append(buffer_.data() + pos_, length);
+    stop_.text = std::move(taken);
+}
+
+bool text_input::read_integer(std::int32_t& value)
+{
+    skip_white_space();
+    const int sign = peek();
+    const bool has_sign = sign == '+' || sign == '-';
+    if (has_sign)
+        take();
+    saturating_integer number(sign == '-');
+    bool any_digit = false;
+    for (int c = peek(); is_digit_char(c); c = peek()) {
+        number.add_digit(c - '0');
+        any_digit = true;
+        take();
+    }
+    if (!any_digit) {
+        note_stop(has_sign ? std::string(1, static_cast<char>(sign)) : std::string());
+        return false;
+    }
+    value = number.value();
+    return true;
+}
+
+bool text_input::read_real(double& value)
+{
+    skip_white_space();
+    std::string taken; // the sign and point, reported if the read fails
+    int c = peek();
+    const bool negative = c == '-';
+    if (c == '+' || c == '-') {
+        taken += static_cast<char>(c);
+        take();
+        c = peek();
+    }
+    real_number number;
+    bool any_digit = false;
+    for (; is_digit_char(c); c = peek()) {
+        number.add_integer_digit(static_cast<char>(c));
+        any_digit = true;
+        take();
+    }
+    if (c == '.') {
+        taken += '.';
+        take();
+        for (c = peek(); is_digit_char(c); c = peek()) {
+            number.add_fraction_digit(static_cast<char>(c));
+            any_digit = true;
+            take();
+        }
+    }
+    if (!any_digit) {
+        note_stop(std::move(taken));
+        return false;
+    }
+    if (c == 'e' || c == 'E') {
+        take();
+        c = peek();
+        if (c == '+' || c == '-') {
+            if (c == '-')
+                number.negate_exponent();
+            take();
+            c = peek();
+        }
+        for (; is_digit_char(c); c = peek()) {
+            number.add_exponent_digit(static_cast<char>(c));
+            take();
+        }
+    }
+    value = number.value(negative);
+    return true;
+}
+
+} // namespace qorvalen

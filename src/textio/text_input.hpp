@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qorvalen {
+
+// Most characters one line read takes, as fgets with a 2,000-byte buffer.
+constexpr std::size_t max_line_chars = 1999;
+
+// Where a number read failed: the line it stopped on and the text there,
+// the sign or point the read used up included. The text is empty at the end
+// of the input.
+struct read_stop {
+    std::int64_t line = 0;
+    std::string text;
+};
+
+// Reads a file the way a text-mode stream does on every system: a carriage
+// return directly followed by a line feed is one line end ('\n'), any other
+// carriage return is an ordinary character, and a byte 26 ends the input.
+// The file is read in large blocks and translated as it arrives.
+//
+// Until restart() is called, everything read is kept, so restart() can go
+// back to the first byte without seeking: pipes work like files.
+class text_input {
+public:
+    text_input() = default;
+    text_input(const text_input&) = delete;
+    text_input& operator=(const text_input&) = delete;
+    ~text_input();
+
+    // Opens the file for reading. Returns false when it cannot be opened or
+    // is a directory.
+    bool open(const std::string& path);
+    // Closes the file. Returns false when a read from it failed.
+    bool close();
+
+    // Goes back to the first byte. Valid once, before which all input is kept.
+    void restart() noexcept;
+
+    // Reads up to max_line_chars characters into line, up to and including the
+    // next '\n'. Returns false, with line empty, at the end of the input.
+    bool read_line(std::string& line);
+    // Reads a line as read_line does and drops it.
+    void skip_line();
+
+    // Tells whether the input has no character left.
+    bool at_end() { return peek() == end_of_input; }
+    // Skips white space, counting the line ends passed.
+    void skip_white_space();
+    // Skips white space, then reads an optionally signed decimal integer, as
+    // "%d" does; digits past 32 bits saturate. A failing read uses up a sign
+    // it took. Returns false, noting where it stopped, when it took no digit.
+    bool read_integer(std::int32_t& value);
+    // Skips white space, then reads a real as "%lf" does, with a full stop as
+    // decimal point and without inf, nan or hexadecimal forms. A failing read
+    // uses up the sign and point it took. Returns false, noting where it
+    // stopped, when it took no digit.
+    bool read_real(double& value);
+
+    // Returns where the last failing number read stopped.
+    const read_stop& last_stop() const noexcept { return stop_; }
+    // Returns the number of the line the next character stands on, from 1.
+    std::int64_t line_number() const noexcept { return line_; }
+    // Tells whether reading the file failed (not merely ended).
+    bool read_failed() const noexcept { return read_failed_; }
+
+private:
+    static constexpr int end_of_input = -1;
+
+    int peek();
+    void take() noexcept { ++pos_; }
+    bool take_sign();
+    bool fill();
+    void ensure(std::size_t count);
+    bool append_block();
+    std::size_t translate(char* text, std::size_t length) noexcept;
+    void note_stop(std::string taken);
+    std::size_t take_line(std::string* line);
+
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;            // next character
+    std::size_t end_ = 0;            // end of the translated characters
+    bool keep_all_ = true;           // keep everything read until restart()
+    bool pending_cr_ = false;        // a carriage return at a block's end
+    bool ended_ = false;             // no more bytes to read from the file
+    bool read_failed_ = false;
+    std::int64_t line_ = 1;
+    read_stop stop_;
+};
+
+} // namespace qorvalen

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qorvalen {
+
+// Writes a file the way a text-mode stream does on the reference platform:
+// every '\n' becomes a carriage return and a line feed, so the bytes are the
+// same on every system. Output is gathered in a large buffer and written a
+// block at a time; the first write error is kept and stops further writes.
+class text_output {
+public:
+    text_output() = default;
+    text_output(const text_output&) = delete;
+    text_output& operator=(const text_output&) = delete;
+    ~text_output();
+
+    // Creates the file, or empties an existing one. Returns false on failure.
+    bool open(const std::string& path);
+    // Writes what is buffered and closes the file. Returns false when any
+    // write, the flush or the close failed.
+    bool close();
+
+    // Tells whether a write has failed.
+    bool failed() const noexcept { return failed_; }
+
+    // Writes text, each '\n' in it as a line end.
+    void write_text(std::string_view text);
+    // Writes a line end.
+    void write_line_end() { write_raw("\r\n", 2); }
+    // Writes one character that is not '\n'.
+    void write_char(char c)
+    {
+        if (free_space() < 1)
+            flush();
+        buffer_[used_++] = c;
+    }
+    // Writes a number as "%d" does.
+    void write_integer(std::int32_t value);
+    // Writes a number with the given decimals (0 to 17) as format_fixed does.
+    void write_fixed(double value, int decimals);
+
+private:
+    std::size_t free_space() const noexcept { return buffer_.size() - used_; }
+    void write_raw(const char* bytes, std::size_t count);
+    void flush();
+
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace qorvalen

@@ -1,0 +1,255 @@
+// Runs the built tool on small tables and checks every byte it writes and
+// prints, and its exit status.
+
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::read_file;
+using test_support::run_tool;
+using test_support::temp_folder;
+using test_support::write_file;
+
+const std::string banner = "inverting specific runoffs from mm/timesteo into timesteps/mm \n";
+
+// Five header rows whose second row names two columns, and what the tool
+// writes for them: the second row's names are not numbers, so it gets zeros.
+const std::string header_in = "title\nYY\tMM\tDD\tHH\t101\t102\nthird\nfourth\nfifth\n";
+const std::string header_out = "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n";
+
+struct conversion_case {
+    const char* name;
+    std::string data_in;       // the input after header_in
+    std::string data_out;      // the output expected after header_out
+    std::string progress;      // what is printed between the column report and "ready..\n"
+    int status;
+    std::string warning;       // what standard error must contain; empty: nothing at all
+};
+
+class DataRows : public testing::TestWithParam<conversion_case> {};
+
+TEST_P(DataRows, ConvertsAsTheTableFormatSays)
+{
+    const conversion_case& c = GetParam();
+    temp_folder folder;
+    write_file(folder / "in.txt", header_in + c.data_in);
+    const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+    EXPECT_EQ(read_file(folder / "out.txt"), header_out + c.data_out);
+    EXPECT_EQ(run.out, banner + "2 columns \n" + c.progress + "ready..\n");
+    EXPECT_EQ(run.status, c.status);
+    if (c.warning.empty())
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+}
+
+// Data rows are read after five header rows, so the first data row is line 6.
+INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
+    conversion_case{"ReciprocalAndZero", "99 1 1 1 0.5 -9\n",
+                    "99\t1\t1\t1\t2.00000\t0\r\n", "\nmonth 1/99 .", 0, ""},
+    conversion_case{"ZeroNegativeThirdQuarter", "2000 1 2 3 0 -0.5\n2000 1 2 4 3 0.25\n",
+                    "2000\t1\t2\t3\t0\t0\r\n2000\t1\t2\t4\t0.33333\t4.00000\r\n", "", 0, ""},
+    // Halfway cases that the exact binary value would round down.
+    conversion_case{"HalvesRoundAwayFromZero", "2000 1 2 3 64 2.56\n",
+                    "2000\t1\t2\t3\t0.01563\t0.39063\r\n", "", 0, ""},
+    conversion_case{"DateFieldsLoseLeadingZeros", "00 02 29 24 1 1\n",
+                    "0\t2\t29\t24\t1.00000\t1.00000\r\n", "", 0, ""},
+    conversion_case{"SurplusValuesDropped", "1 1 2 2 1 2 3 4\n1 1 2 3 4 5\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0, ""},
+    conversion_case{"MissingValueTakenFromNextLine", "1 1 2 2 1\n2 9 9\n1 1 2 3 4 5\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0, ""},
+    conversion_case{"CrLfIsOneLineEnd", "1 1 2 2 1 2\r\n1 1 2 3 4 5\r\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0, ""},
+    // A lone carriage return is no line end: the rest of the line, second
+    // row included, is dropped after the first row.
+    conversion_case{"LoneCarriageReturnIsNoLineEnd", "1 1 2 2 1 2\r1 1 2 3 4 5\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
+    conversion_case{"Byte26EndsTheInput", "1 1 2 2 1 2\n\x1a" "1 1 2 3 4 5\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
+    conversion_case{"EmptyLinesPassedOver", "\n1 1 2 2 1 2\n\n\n1 1 2 3 4 5\n\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0, ""},
+    conversion_case{"NoLineEndAtTheEnd", "1 1 2 2 1 2",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
+    conversion_case{"ExponentsAndSigns", "1 1 2 2 1e1 2.5E-1\n1 1 2 3 +.5 -0\n1 1 2 4 5.e-1 1E+0\n",
+                    "1\t1\t2\t2\t0.10000\t4.00000\r\n1\t1\t2\t3\t2.00000\t0\r\n"
+                    "1\t1\t2\t4\t2.00000\t1.00000\r\n", "", 0, ""},
+    // A real beyond the double range reads as infinity, whose reciprocal is 0.
+    conversion_case{"HugeValue", "1 1 2 2 1e999 1e-999\n",
+                    "1\t1\t2\t2\t0.00000\t0\r\n", "", 0, ""},
+    // The reciprocal of a tiny positive value overflows to infinity.
+    conversion_case{"ReciprocalOverflow", "1 1 2 2 1e-310 1\n",
+                    "1\t1\t2\t2\tinf\t1.00000\r\n", "", 0, ""},
+    conversion_case{"DateBeyond32BitsSaturates", "99999999999 -99999999999 1 2 1 1\n",
+                    "2147483647\t-2147483648\t1\t2\t1.00000\t1.00000\r\n", "", 0, ""},
+    conversion_case{"NoDataRows", "", "", "", 0, ""},
+    conversion_case{"OnlyWhiteSpaceAfterTheLastRow", "1 1 2 2 1 2\n \t\n\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
+
+    // The data ends early; the output keeps what was converted.
+    conversion_case{"TextValueEndsTheData", "1 1 2 2 abc 5\n1 1 2 3 1 1\n",
+                    "1\t1\t2\t2\r\n", "", 4, "in.txt:6: cannot read \"abc\" as a number"},
+    conversion_case{"NanIsNoNumber", "1 1 2 2 1 nan\n1 1 2 3 1 1\n",
+                    "1\t1\t2\t2\t1.00000\r\n", "", 4, "in.txt:6: cannot read \"nan\" as a number"},
+    conversion_case{"HexadecimalReadsAsZero", "1 1 2 2 0x10 1\n",
+                    "1\t1\t2\t2\t0\r\n", "", 4, "cannot read \"x10\" as a number"},
+    conversion_case{"CommaIsNoDecimalPoint", "1 1 2 2 0,5 1\n",
+                    "1\t1\t2\t2\t0\r\n", "", 4, "cannot read \",5\" as a number"},
+    conversion_case{"ExponentWithoutDigits", "1 1 2 2 1ex 1\n",
+                    "1\t1\t2\t2\t1.00000\r\n", "", 4, "cannot read \"x\" as a number"},
+    conversion_case{"ValueOnALaterLine", "1 1 2 2 1\n\nabc\n",
+                    "1\t1\t2\t2\t1.00000\r\n", "", 4, "in.txt:8: cannot read \"abc\" as a number"},
+    conversion_case{"RowCutShortByTheEnd", "1 1 2 2 1 1\n1 1 2",
+                    "1\t1\t2\t2\t1.00000\t1.00000\r\n", "", 4, "in.txt:7: the input ends inside this row"},
+    conversion_case{"ValuesCutShortByTheEnd", "1 1 2 2 1\n",
+                    "1\t1\t2\t2\t1.00000\r\n", "", 4, "in.txt:6: the input ends inside this row"},
+    conversion_case{"TextDateEndsTheData", "1 1 2 2 1 1\ntotal 5 5 5\n",
+                    "1\t1\t2\t2\t1.00000\t1.00000\r\n", "", 4, "in.txt:7: cannot read \"total\" as a number"},
+    conversion_case{"LoneSignAtTheEnd", "1 1 2 2 1 1\n-",
+                    "1\t1\t2\t2\t1.00000\t1.00000\r\n", "", 4, "in.txt:7: cannot read \"-\" as a number"}),
+    [](const testing::TestParamInfo<conversion_case>& info) { return std::string(info.param.name); });
+
+class Conversion : public testing::Test {
+protected:
+    temp_folder folder;
+
+    // Writes the input, runs the tool on it with the arguments after the two
+    // paths, and returns what it showed.
+    test_support::tool_run convert(const std::string& input, const std::vector<std::string>& more = {})
+    {
+        write_file(folder / "in.txt", input);
+        std::vector<std::string> arguments = {"in.txt", "out.txt"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return run_tool(arguments, folder.path());
+    }
+    std::string output() const { return read_file(folder / "out.txt"); }
+};
+
+TEST_F(Conversion, ValuesAfterAnUnreadableOneAreStillWritten)
+{
+    // "abc" stops every later read at the same place; a lone sign is used up
+    // by its failing read, so the value after it is still read.
+    auto run = convert(header_in + "1 1 2 2 2 abc 4\n", {"5", "3"});
+    EXPECT_EQ(output(), "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                        "1\t1\t2\t2\t0.50000\r\n");
+    EXPECT_EQ(run.status, 4);
+
+    run = convert(header_in + "1 1 2 2 2 - 4\n1 1 2 3 1 1 1\n", {"5", "3"});
+    EXPECT_EQ(output().substr(output().find("1\t1\t2\t2")), "1\t1\t2\t2\t0.50000\t0.25000\r\n");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(run.err.find("in.txt:6: cannot read \"-\" as a number"), std::string::npos) << run.err;
+}
+
+TEST_F(Conversion, LongRestOfRowIsReadAsTheNextRow)
+{
+    // The rest after the last value is taken 1,999 characters at a time.
+    const std::string rest(1999, ' ');
+    convert(header_in + "1 1 2 2 1 2" + rest + "1 1 2 3 4 5\n");
+    EXPECT_EQ(output(), header_out + "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n");
+    // One blank less, and the line read takes the first "1" of the row too.
+    const auto run = convert(header_in + "1 1 2 2 1 2" + rest.substr(1) + "1 1 2 3 4 5\n");
+    EXPECT_EQ(output(), header_out + "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t2\t3\t4\t0.20000\r\n");
+    EXPECT_EQ(run.status, 4);
+}
+
+TEST_F(Conversion, ProgressMarksFollowTheDateFields)
+{
+    std::string data;
+    std::string expected_marks = "\nmonth 2/2001 ";
+    for (int day = 1; day <= 28; ++day) {
+        for (int hour = 1; hour <= 24; ++hour)
+            data += "2001 2 " + std::to_string(day) + " " + std::to_string(hour) + " 1 1\n";
+        expected_marks += ".";
+    }
+    data += "2001 3 1 1 1 1\n2001 3 2 5 1 1\n";
+    expected_marks += "\nmonth 3/2001 .";
+    const auto run = convert(header_in + data);
+    EXPECT_EQ(run.out, banner + "2 columns \n" + expected_marks + "ready..\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(Conversion, SecondRowNumbersAreRewrittenWithThreeDecimals)
+{
+    // 00 00 00 00 and tabs fill the 12 characters the count passes over.
+    auto run = convert("t\n00\t00\t00\t00\t12.5\t7\n3\n4\n5\n");
+    EXPECT_EQ(run.out, banner + "2 columns \nready..\n");
+    EXPECT_EQ(output(), "t\r\nYY\tMM\tDD\tHH\t12.500\t7.000\r\n3\r\n4\r\n5\r\n");
+
+    // Halves round away from zero; the sign of -0 and of what rounds to 0 stays.
+    convert("t\n1 1 1 1 0.0625 -0 -0.0004 1e999\n3\n4\n5\n", {"5", "4"});
+    EXPECT_EQ(output(), "t\r\nYY\tMM\tDD\tHH\t0.063\t-0.000\t-0.000\tinf\r\n3\r\n4\r\n5\r\n");
+}
+
+TEST_F(Conversion, ShortSecondRowTakesNumbersFromTheNextLine)
+{
+    // Three columns but two numbers: the third comes from the next line, the
+    // rest of which is dropped, so the header rows move down a line.
+    convert("t\n00\t00\t00\t00\t1\t2\n9 x\nthird\nfourth\nfifth\n1 1 2 3 4 5 6\n", {"5", "3"});
+    EXPECT_EQ(output(), "t\r\nYY\tMM\tDD\tHH\t1.000\t2.000\t9.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                        "1\t1\t2\t3\t0.25000\t0.20000\t0.16667\r\n");
+    convert("t\n00\t00\t00\t00\t1\t2\nline\nthird\nfourth\nfifth\n", {"5", "3"});
+    EXPECT_EQ(output(), "t\r\nYY\tMM\tDD\tHH\t1.000\t2.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n");
+}
+
+TEST_F(Conversion, HeaderRowCount)
+{
+    // One header row: the data begins at the second line, here with text.
+    auto run = convert(header_in + "1 1 2 2 1 1\n", {"1"});
+    EXPECT_EQ(output(), "title\r\n");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(run.err.find("in.txt:2: cannot read \"YY\" as a number"), std::string::npos) << run.err;
+
+    // Zero header rows, also from a text that is no number: the data begins
+    // at the first line and the second row is not rewritten.
+    // The second line still gives the column count past its 12th character.
+    const std::string rows = "1 1 2 2 1 1\n2000\t01\t2\t3\t4\t5\n";
+    const std::string rows_out = "1\t1\t2\t2\t1.00000\t1.00000\r\n2000\t1\t2\t3\t0.25000\t0.20000\r\n";
+    for (const char* zero : {"0", "none"}) {
+        run = convert(rows, {zero});
+        EXPECT_EQ(run.out, banner + "0 header rows..\n\n2 columns \nready..\n") << zero;
+        EXPECT_EQ(output(), rows_out) << zero;
+        EXPECT_EQ(run.status, 0) << zero;
+    }
+
+    // A negative count means no header rows too, without the message.
+    run = convert(rows, {"-99999999999"});
+    EXPECT_EQ(run.out, banner + "2 columns \nready..\n");
+    EXPECT_EQ(output(), rows_out);
+
+    // More header rows than lines: what there is is copied, and a huge count
+    // ends at the end of the input.
+    run = convert("a\nYY\tMM\tDD\tHH\t1\nc\n", {"2000000000"});
+    EXPECT_EQ(output(), "a\r\nYY\tMM\tDD\tHH\t0.000\r\nc\r\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(Conversion, HeaderRowsAreCopiedAsRead)
+{
+    // CR LF and LF both become CR LF; a lone CR and other bytes stay.
+    convert("t\xe9t\xe9\r\nYY\tMM\tDD\tHH\t1\r\na\rb\n\x01\xff\r\n5\n", {"5"});
+    EXPECT_EQ(output(), "t\xe9t\xe9\r\nYY\tMM\tDD\tHH\t0.000\r\na\rb\r\n\x01\xff\r\n5\r\n");
+}
+
+TEST_F(Conversion, InputEndingInsideTheHeaderRows)
+{
+    // The last line is copied as read, without the line end it lacks.
+    const auto run = convert("a\nYY\tMM\tDD\tHH\t1\nc");
+    EXPECT_EQ(output(), "a\r\nYY\tMM\tDD\tHH\t0.000\r\nc");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(Conversion, NonPositiveColumnCountWritesDateFieldsAlone)
+{
+    for (const char* count : {"0", "-3"}) {
+        const auto run = convert(header_in + "1 1 2 2 1 1\n1 1 2 3\n", {"5", count});
+        EXPECT_EQ(output(), "title\r\nYY\tMM\tDD\tHH\r\nthird\r\nfourth\r\nfifth\r\n1\t1\t2\t2\r\n1\t1\t2\t3\r\n")
+            << count;
+        EXPECT_EQ(run.status, 0) << count;
+    }
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// Runs the built tool to check its command line, its file handling and its
+// failures: messages, exit statuses and what is left on disk.
+
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::run_tool;
+using test_support::temp_folder;
+using test_support::write_file;
+
+const std::string banner = "inverting specific runoffs from mm/timesteo into timesteps/mm \n";
+const std::string usage = "usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
+                          "[<number of data columns{def=auto}>]\n\n";
+const std::string table = "title\nYY\tMM\tDD\tHH\t101\t102\t103\nthird\nfourth\nfifth\n2000 1 1 2 4 2 1\n";
+
+class FrontEnd : public testing::Test {
+protected:
+    temp_folder folder;
+
+    void SetUp() override { write_file(folder / "in.txt", table); }
+    test_support::tool_run run(const std::vector<std::string>& arguments)
+    {
+        return run_tool(arguments, folder.path());
+    }
+};
+
+TEST_F(FrontEnd, FewerThanTwoArgumentsShowTheUsage)
+{
+    for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"in.txt"}}) {
+        const auto result = run(arguments);
+        EXPECT_EQ(result.out, banner + usage);
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+TEST_F(FrontEnd, CompleteRunSucceedsQuietly)
+{
+    const auto result = run({"in.txt", "out.txt"});
+    EXPECT_EQ(result.out, banner + "3 columns \nready..\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(folder / "out.txt"),
+              "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+              "2000\t1\t1\t2\t0.25000\t0.50000\t1.00000\r\n");
+}
+
+TEST_F(FrontEnd, ColumnCountFromTheFourthArgumentOnly)
+{
+    // Exactly four arguments: the count is given, and the report shows the
+    // second line past its 12th character, line end and all.
+    auto result = run({"in.txt", "out.txt", "5", "2"});
+    EXPECT_EQ(result.out, banner + "2 columns 101\t102\t103\n\nready..\n");
+    EXPECT_NE(read_file(folder / "out.txt").find("2000\t1\t1\t2\t0.25000\t0.50000\r\n"), std::string::npos);
+
+    result = run({"in.txt", "out.txt", "5", "2x"});
+    EXPECT_EQ(result.out, banner + "2 columns 101\t102\t103\n\nready..\n");
+
+    // Five or more: the fourth is ignored and the columns are counted.
+    result = run({"in.txt", "out.txt", "5", "2", "extra"});
+    EXPECT_EQ(result.out, banner + "3 columns \nready..\n");
+
+    // Three: the header row count is given, the columns are counted.
+    result = run({"in.txt", "out.txt", "5"});
+    EXPECT_EQ(result.out, banner + "3 columns \nready..\n");
+}
+
+TEST_F(FrontEnd, TooManyColumnsAreRefusedBeforeAnyFileIsTouched)
+{
+    for (const char* count : {"1000001", "99999999999"}) {
+        const auto result = run({"in.txt", "out.txt", "0", count});
+        EXPECT_EQ(result.status, 1) << count;
+        EXPECT_EQ(result.out.rfind(banner + "0 header rows..\n\n", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("more than the 1000000"), std::string::npos) << result.out;
+        EXPECT_FALSE(fs::exists(folder / "out.txt")) << count;
+    }
+    // The limit itself is taken.
+    const auto result = run({"in.txt", "out.txt", "5", "1000000"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.out, banner + "1000000 columns 101\t102\t103\n\nready..\n");
+}
+
+TEST_F(FrontEnd, InputThatCannotBeOpenedLeavesTheOutputAlone)
+{
+    fs::create_directory(folder / "folder");
+    for (const char* input : {"missing.txt", "folder"}) {
+        const auto result = run({input, "out.txt"});
+        EXPECT_EQ(result.out, banner + "error opening file" + input + "\n");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_FALSE(fs::exists(folder / "out.txt"));
+    }
+    write_file(folder / "kept.txt", "old");
+    run({"missing.txt", "kept.txt"});
+    EXPECT_EQ(read_file(folder / "kept.txt"), "old");
+}
+
+TEST_F(FrontEnd, OutputThatCannotBeOpened)
+{
+    fs::create_directory(folder / "folder");
+    for (const char* output : {"nowhere/out.txt", "folder"}) {
+        const auto result = run({"in.txt", output});
+        EXPECT_EQ(result.out, banner + "error opeinng file " + output + "\n");
+        EXPECT_EQ(result.status, 3);
+    }
+    EXPECT_EQ(read_file(folder / "in.txt"), table);
+}
+
+TEST_F(FrontEnd, OutputThatIsTheInputIsRefused)
+{
+    fs::create_hard_link(folder / "in.txt", folder / "hard.txt");
+    fs::create_symlink("in.txt", folder / "soft.txt");
+    fs::create_directory(folder / "sub");
+    for (const char* output : {"in.txt", "./in.txt", "sub/../in.txt", "hard.txt", "soft.txt"}) {
+        const auto result = run({"in.txt", output});
+        EXPECT_EQ(result.status, 3) << output;
+        EXPECT_NE(result.out.find("is the input file"), std::string::npos) << result.out;
+        EXPECT_EQ(read_file(folder / "in.txt"), table) << output;
+    }
+    // The input named through the link is refused the same way.
+    EXPECT_EQ(run({"soft.txt", "in.txt"}).status, 3);
+    EXPECT_EQ(read_file(folder / "in.txt"), table);
+}
+
+TEST_F(FrontEnd, SecondLineMissingOrTooShort)
+{
+    // 12 characters with the line end, LF or CR LF, are too few; 13 will do.
+    for (const std::string input : {"", "title\n", "title", "title\nYY\tMM\tDD\tHH\n", "title\r\nYY\tMM\tDD\tHH\r\n",
+                                    "title\nYY\tMM\tDD\tHH\n1 1 1 1 1 1\n", "t\nYY\tMM\tDD\t\x1aHH\t1\n"}) {
+        write_file(folder / "in.txt", input);
+        const auto result = run({"in.txt", "out.txt"});
+        EXPECT_EQ(result.out, banner + "error reading input file\n") << input;
+        EXPECT_EQ(result.status, 2) << input;
+        EXPECT_EQ(read_file(folder / "out.txt"), "") << input;
+        EXPECT_TRUE(fs::exists(folder / "out.txt"));
+    }
+    write_file(folder / "in.txt", "title\nYY\tMM\tDD\tHH\t\n");
+    const auto result = run({"in.txt", "out.txt"});
+    EXPECT_EQ(result.out, banner + "0 columns \nready..\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(FrontEnd, LongFirstLineIsReadInPieces)
+{
+    // The second read takes the rest of the first line: here 12 characters
+    // and one column. The first piece is copied as read, with no line end.
+    write_file(folder / "in.txt", std::string(1999, 'a') + "YY\tMM\tDD\tHH\t101\nrest\n");
+    const auto result = run({"in.txt", "out.txt", "2"});
+    EXPECT_EQ(result.out, banner + "1 columns \nready..\n");
+    EXPECT_EQ(read_file(folder / "out.txt"), std::string(1999, 'a') + "YY\tMM\tDD\tHH\t0.000\r\n");
+    EXPECT_EQ(result.status, 4); // "rest" is no data row
+}
+
+TEST_F(FrontEnd, LongPathsAreUsedWhole)
+{
+    const std::string name(150, 'n');
+    fs::create_directory(folder / name);
+    const std::string input = name + "/" + name + ".in";
+    const std::string output = name + "/" + name + ".out";
+    write_file(folder / input, table);
+    const auto result = run({input, output});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(folder / output).substr(0, 7), "title\r\n");
+    EXPECT_EQ(run({name + "/missing", output}).out, banner + "error opening file" + name + "/missing\n");
+}
+
+TEST_F(FrontEnd, WriteErrorIsReported)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    // Large enough that the output fills more than one block.
+    std::string input = table;
+    for (int row = 0; row < 40000; ++row)
+        input += "2000 1 1 2 4 2 1\n";
+    write_file(folder / "in.txt", input);
+    for (const std::string& size : {std::string("small"), std::string("large")}) {
+        if (size == "small")
+            write_file(folder / "in.txt", table);
+        else
+            write_file(folder / "in.txt", input);
+        const auto result = run({"in.txt", "/dev/full"});
+        EXPECT_EQ(result.out, banner + "3 columns \nerror writing file /dev/full\n") << size;
+        EXPECT_EQ(result.status, 5) << size;
+    }
+}
+
+} // namespace
