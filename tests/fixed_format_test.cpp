@@ -1,0 +1,120 @@
+#include "reference_format.hpp"
+#include "textio/fixed_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string formatted(double value, int decimals)
+{
+    char text[qorvalen::fixed_format_size(17)];
+    return std::string(text, qorvalen::format_fixed(value, decimals, text));
+}
+
+struct format_case {
+    double value;
+    int decimals;
+    const char* expected;
+};
+
+TEST(FixedFormat, KnownCases)
+{
+    // value                     decimals  expected
+    const format_case cases[] = {
+        {0.015625,                5, "0.01563"},   // exact half: away from zero
+        {0.390625,                5, "0.39063"},
+        {0.0625,                  3, "0.063"},
+        {2.0,                     5, "2.00000"},
+        {1.0 / 3.0,               5, "0.33333"},
+        {0.0,                     3, "0.000"},
+        {-0.0,                    3, "-0.000"},    // the sign stays
+        {-0.0004,                 3, "-0.000"},
+        {-12.5,                   3, "-12.500"},
+        {0.0005,                  3, "0.001"},
+        {0.0000049,               5, "0.00000"},
+        {0.000005,                5, "0.00001"},
+        {9.999995,                5, "10.00000"},  // carry into a new digit
+        {999999.9999999,          3, "1000000.000"},
+        {1e-300,                  5, "0.00000"},
+        {123456789012345678.0,    3, "123456789012345680.000"}, // 17 digits, then zeros
+        {std::numeric_limits<double>::infinity(),  5, "inf"},
+        {-std::numeric_limits<double>::infinity(), 3, "-inf"},
+    };
+    for (const format_case& c : cases)
+        EXPECT_EQ(formatted(c.value, c.decimals), c.expected) << c.value;
+
+    // 1e300 is 1000000000000000052504...: 17 digits, rounded, then zeros.
+    EXPECT_EQ(formatted(1e300, 3), "10000000000000001" + std::string(284, '0') + ".000");
+}
+
+// Rounds an exact decimal expansion to the decimals, halves up: what printing
+// the exact binary value gives.
+std::string exact_rounding(const std::string& exact, int decimals)
+{
+    std::string digits = exact.substr(0, exact.find('.') + 1 + static_cast<std::size_t>(decimals) + 1);
+    const bool up = digits.back() >= '5';
+    digits.pop_back();
+    for (std::size_t at = digits.size(); up && at-- > 0;) {
+        if (digits[at] == '.')
+            continue;
+        if (digits[at] != '9') {
+            ++digits[at];
+            break;
+        }
+        digits[at] = '0';
+        if (at == 0)
+            digits.insert(0, "1");
+    }
+    return digits;
+}
+
+TEST(FixedFormat, SeventeenDigitRoundingDecidesNearHalves)
+{
+    // Doubles read from "n.ddddd5" lie just above or below the half. Where the
+    // 17-digit form is the half again, it rounds up although the exact value
+    // lies below; elsewhere both agree.
+    std::mt19937_64 random(42);
+    int differs = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t digits = random() % 100'000'000;
+        const std::string text = std::to_string(digits / 100000) + "." +
+                                 std::to_string(100000 + digits % 100000).substr(1) + "5";
+        const double value = std::strtod(text.c_str(), nullptr);
+        const std::string result = formatted(value, 5);
+        ASSERT_EQ(result, test_support::reference_fixed(value, 5)) << text;
+        differs += result != exact_rounding(test_support::exact_decimal(value), 5);
+    }
+    EXPECT_GT(differs, 1000);
+}
+
+TEST(FixedFormat, AgreesWithTheExactReference)
+{
+    std::mt19937_64 random(7);
+    auto check = [](double value) {
+        for (int decimals : {3, 5})
+            ASSERT_EQ(formatted(value, decimals), test_support::reference_fixed(value, decimals))
+                << std::hexfloat << value << " at " << decimals;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        double value = std::bit_cast<double>(random());
+        if (std::isfinite(value))
+            check(value);
+    }
+    // Reciprocals of table-like values: the numbers actually printed.
+    for (int i = 0; i < 20000; ++i)
+        check(1.0 / (static_cast<double>(random() % 100000 + 1) / 1000.0));
+    for (int power = -1074; power <= 1023; ++power)
+        check(std::ldexp(1.0, power));
+    for (int power = -323; power <= 308; ++power)
+        check(std::strtod(("1e" + std::to_string(power)).c_str(), nullptr));
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+#include "support.hpp"
+#include "textio/text_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using qorvalen::text_input;
+
+// Reads input with the reads named in order ('i' integer, 'r' real, 'l' line,
+// 's' line skipped) and returns what each gave, joined by '|': the number,
+// the line, or '!' and the text where a number read stopped.
+std::string transcript(const std::string& input, const std::string& reads)
+{
+    test_support::temp_folder folder;
+    test_support::write_file(folder / "in", input);
+    text_input in;
+    EXPECT_TRUE(in.open((folder / "in").string()));
+    std::string result;
+    for (char read : reads) {
+        if (!result.empty())
+            result += '|';
+        std::int32_t integer = 0;
+        double real = 0;
+        std::string line;
+        char text[64];
+        switch (read) {
+        case 'i':
+            result += in.read_integer(integer) ? std::to_string(integer) : "!" + in.last_stop().text;
+            break;
+        case 'r':
+            std::snprintf(text, sizeof text, "%.17g", real);
+            if (in.read_real(real)) {
+                std::snprintf(text, sizeof text, "%.17g", real);
+                result += text;
+            } else {
+                result += "!" + in.last_stop().text;
+            }
+            break;
+        case 'l':
+            result += in.read_line(line) ? line : "<end>";
+            break;
+        case 's':
+            in.skip_line();
+            result += "skipped";
+            break;
+        }
+    }
+    return result;
+}
+
+struct read_case {
+    const char* input;
+    const char* reads;
+    const char* expected;
+};
+
+TEST(TextInput, IntegerReads)
+{
+    // input                          reads    what they gave
+    const read_case cases[] = {
+        {" \t\n 42 -7 +3",               "iii",  "42|-7|3"},
+        {"007x",                         "ii",   "7|!x"},
+        {"12.5",                         "ii",   "12|!.5"},
+        {"-x",                           "ii",   "!-x|!x"},       // the sign is used up
+        {"- 5",                          "ii",   "!-|5"},
+        {"2147483647 2147483648",        "ii",   "2147483647|2147483647"},
+        {"-2147483648 -99999999999999999999", "ii", "-2147483648|-2147483648"},
+        {"",                             "i",    "!"},
+        {"\xa0" "5",                     "i",    "!\xa0" "5"},     // high bytes are no white space
+    };
+    for (const read_case& c : cases)
+        EXPECT_EQ(transcript(c.input, c.reads), c.expected) << c.input;
+}
+
+TEST(TextInput, RealReads)
+{
+    // input                  reads    what they gave
+    const read_case cases[] = {
+        {"0.5 -9 3 .25",         "rrrr",  "0.5|-9|3|0.25"},
+        {"1e1 2.5E-1 5.e3 1E+2", "rrrr",  "10|0.25|5000|100"},
+        {"0x10",                 "rr",    "0|!x10"},
+        {"0,5",                  "rr",    "0|!,5"},
+        {"inf nan",              "r",     "!inf"},
+        {"1ex",                  "rr",    "1|!x"},             // the e is used up
+        {"1e+x",                 "rr",    "1|!x"},
+        {".e5",                  "rr",    "!.e5|!e5"},         // the point is used up
+        {"-. 4",                 "rr",    "!-.|4"},
+        {"+.5 1.5.3",            "rrr",   "0.5|1.5|0.29999999999999999"},
+        {"-0",                   "r",     "-0"},
+        {"1e999 -1e999 1e-999",  "rrr",   "inf|-inf|0"},
+        {"4.9e-324 2e-324",      "rr",    "4.9406564584124654e-324|0"},
+        {"0.000000000000000000000000000000123e31", "r", "1.23"},
+        {"1e00000000000000000000000000000001", "r", "10"},
+        {"", "r", "!"},
+    };
+    for (const read_case& c : cases)
+        EXPECT_EQ(transcript(c.input, c.reads), c.expected) << c.input;
+}
+
+TEST(TextInput, LongMantissasRoundCorrectly)
+{
+    // 2^-1074 / 2 is the midpoint between 0 and the least subnormal: digits far
+    // past the 800 kept must still tip it up.
+    const std::string half_min =
+        "2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828"
+        "234772285886546332835517796989819938739800539093906315035659515570226392290858392449105184435931802849936"
+        "536152500319370457678249219365623669863658480757001585769269903706311928279558551332927834338409351978015"
+        "531246597263579574622766465272827220056374006485499977096599470454020828166226237857393450736339007967761"
+        "930577506740176324673600968951340535537458516661134223766678604162159680461914467291840300530057530849048"
+        "765391711386591646239524912623653881879636239373280423891018672348497668235089863388587925628302755995657"
+        "524455507255189313690836254779186948667994968324049705821028513185451396213837722826145437693412532098591"
+        "327667236328125e-324";
+    EXPECT_EQ(transcript(half_min, "r"), "0");
+    const std::string just_above = half_min.substr(0, half_min.size() - 5) + "0000000001e-324";
+    EXPECT_EQ(transcript(just_above, "r"), "4.9406564584124654e-324");
+    EXPECT_EQ(transcript(std::string(900, '1') + "e-899", "r"), "1.1111111111111112");
+}
+
+TEST(TextInput, LineReadsAndLineEnds)
+{
+    // input                         reads     what they gave
+    const read_case cases[] = {
+        {"a\r\nb\nc",                   "lll",   "a\n|b\n|c"},
+        {"a\rb\r\r\n",                  "ll",    "a\rb\r\n|<end>"},  // a lone CR stays
+        {"a\n\x1a" "b\n",               "ll",    "a\n|<end>"},       // byte 26 ends the input
+        {"a\r\x1a\n",                   "ll",    "a\r|<end>"},       // the CR before it is alone
+        {"a\r",                         "l",     "a\r"},
+        {"1\r\n2",                      "ii",    "1|2"},
+        {"1 2 x\n3",                    "isi",   "1|skipped|3"},
+        {"\n\n",                        "ll",    "\n|\n"},
+    };
+    for (const read_case& c : cases)
+        EXPECT_EQ(transcript(c.input, c.reads), c.expected) << c.input;
+}
+
+TEST(TextInput, LineReadTakesAtMost1999Characters)
+{
+    const std::string line(1999, 'x');
+    EXPECT_EQ(transcript(line + "\n", "ll"), line + "|\n");
+    EXPECT_EQ(transcript(line + "y\n", "ll"), line + "|y\n");
+    EXPECT_EQ(transcript(std::string(1998, 'x') + "\r\n", "ll"), std::string(1998, 'x') + "\n|<end>");
+}
+
+class TextInputBlocks : public testing::Test {
+protected:
+    test_support::temp_folder folder;
+    text_input in;
+
+    void open(const std::string& bytes)
+    {
+        test_support::write_file(folder / "in", bytes);
+        ASSERT_TRUE(in.open((folder / "in").string()));
+    }
+};
+
+TEST_F(TextInputBlocks, CrLfSplitAcrossBlocksIsOneLineEnd)
+{
+    // Line ends fall at every offset around the block size, so some CR LF
+    // pairs are split between two blocks.
+    std::string bytes;
+    std::string expected;
+    for (int i = 0; bytes.size() < 600'000; ++i) {
+        const std::string field(static_cast<std::size_t>(i % 7 + 1), static_cast<char>('a' + i % 26));
+        bytes += field + "\r\n";
+        expected += field + "\n";
+    }
+    open(bytes);
+    std::string got;
+    std::string line;
+    while (in.read_line(line))
+        got += line;
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(TextInputBlocks, RestartReplaysFromTheFirstByte)
+{
+    open("first\r\nsecond line\n1 2 3\n");
+    std::string line;
+    ASSERT_TRUE(in.read_line(line));
+    ASSERT_TRUE(in.read_line(line));
+    EXPECT_EQ(line, "second line\n");
+    EXPECT_EQ(in.line_number(), 3);
+    in.restart();
+    EXPECT_EQ(in.line_number(), 1);
+    ASSERT_TRUE(in.read_line(line));
+    EXPECT_EQ(line, "first\n");
+    in.skip_line();
+    std::int32_t value = 0;
+    ASSERT_TRUE(in.read_integer(value));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(in.line_number(), 3);
+}
+
+TEST_F(TextInputBlocks, StopTextIsReadPastTheBlockEnd)
+{
+    // The word where a read fails straddles the first block's end.
+    std::string bytes(256 * 1024 - 3, ' ');
+    bytes += "abcdef";
+    open(bytes);
+    in.restart();
+    double value = 0;
+    EXPECT_FALSE(in.read_real(value));
+    EXPECT_EQ(in.last_stop().text, "abcdef");
+    EXPECT_EQ(in.last_stop().line, 1);
+}
+
+} // namespace
