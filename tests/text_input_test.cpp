@@ -32,7 +32,6 @@ std::string transcript(const std::string& input, const std::string& reads)
             result += in.read_integer(integer) ? std::to_string(integer) : "!" + in.last_stop().text;
             break;
         case 'r':
-            std::snprintf(text, sizeof text, "%.17g", real);
             if (in.read_real(real)) {
                 std::snprintf(text, sizeof text, "%.17g", real);
                 result += text;
