@@ -1,9 +1,26 @@
 #include "tables/date_fields.hpp"
+#include "tables/field_cache.hpp"
 #include "tables/tables.hpp"
+#include "textio/fixed_format.hpp"
 
 namespace qorvalen {
 
 namespace {
+
+// Room for what converted_value writes.
+constexpr std::size_t converted_room = 1 + fixed_format_size(5);
+
+// Writes what a value read becomes: a tab, then its reciprocal with 5
+// decimals when it is above 0 and 0 otherwise. Returns the length.
+std::size_t converted_value(double value, char* text) noexcept
+{
+    text[0] = '\t';
+    if (!(value > 0.0)) {
+        text[1] = '0';
+        return 2;
+    }
+    return static_cast<std::size_t>(format_fixed(1.0 / value, 5, text + 1) - text);
+}
 
 // Where the conversion stopped: the failed read's place, or, when the input
 // ended inside the row, the row's own line.
@@ -31,6 +48,7 @@ data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column
 {
     data_end end;
     bool data_ended = false;
+    field_cache cache;
     while (!data_ended && !out.failed()) {
         in.skip_white_space();
         if (in.at_end())
@@ -53,18 +71,28 @@ data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column
         // A value that cannot be read ends the data after this row; the
         // columns after it are still tried and written when they can be read.
         for (std::int32_t column = 1; column <= column_count; ++column) {
-            double value = 0.0;
-            if (in.read_real(value)) {
-                if (value > 0.0) {
+            const short_field field = in.peek_short_field();
+            if (field.bytes != 0) {
+                if (const field_cache::entry* known = cache.find(field.bytes)) {
                     out.write_char('\t');
-                    out.write_fixed(1.0 / value, 5);
-                } else {
-                    out.write_text("\t0");
+                    out.write_prefix(known->text, known->length());
+                    in.take_short_field(field);
+                    continue;
                 }
-            } else if (!data_ended) {
-                data_ended = true;
-                end = stopped_at(in, row_line);
             }
+            double value = 0.0;
+            if (!in.read_real(value)) {
+                if (!data_ended) {
+                    data_ended = true;
+                    end = stopped_at(in, row_line);
+                }
+                continue;
+            }
+            char text[converted_room];
+            const std::size_t length = converted_value(value, text);
+            out.write_plain(text, length);
+            if (field.bytes != 0 && in.took_short_field(field))
+                cache.store(field.bytes, text + 1, length - 1);
         }
         out.write_line_end();
         in.skip_line();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace qorvalen {
@@ -69,7 +70,7 @@ char digit_at(const decimal& number, int weight) noexcept
 
 } // namespace
 
-char* format_fixed(double value, int decimals, char* out) noexcept
+char* format_fixed_exactly(double value, int decimals, char* out) noexcept
 {
     if (std::signbit(value)) {
         *out++ = '-';

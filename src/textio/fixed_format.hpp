@@ -1,6 +1,10 @@
 #pragma once
 
+#include <bit>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace qorvalen {
 
@@ -18,6 +22,159 @@ constexpr std::size_t fixed_format_size(int decimals) noexcept
 // sign of a negative value or of -0 is kept, even when the digits are all
 // zero. Infinity is written as inf. Writes at most fixed_format_size(decimals)
 // characters and returns the end of what it wrote.
-char* format_fixed(double value, int decimals, char* out) noexcept;
+inline char* format_fixed(double value, int decimals, char* out) noexcept;
+
+// format_fixed the long way, for every value.
+char* format_fixed_exactly(double value, int decimals, char* out) noexcept;
+
+namespace fixed_detail {
+
+__extension__ typedef unsigned __int128 uint128;
+
+constexpr std::uint64_t power_of_ten(int exponent) noexcept
+{
+    return exponent == 0 ? 1 : 10 * power_of_ten(exponent - 1);
+}
+
+// "00" to "99", for writing two digits at a time.
+inline constexpr char digit_pairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// Writes the digits of a number below 10,000 without a branch on its length:
+// all four digits are put together in a register, the leading zeros shifted
+// out, and four bytes stored (those past the digits are written over next).
+inline char* write_small_integer(std::uint32_t value, char* out) noexcept
+{
+    const int length = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t high;
+        std::uint16_t low;
+        std::memcpy(&high, digit_pairs + 2 * (value / 100), 2);
+        std::memcpy(&low, digit_pairs + 2 * (value % 100), 2);
+        const std::uint32_t digits = (high | std::uint32_t{low} << 16) >> (8 * (4 - length));
+        std::memcpy(out, &digits, 4);
+    } else {
+        for (int at = length - 1; at >= 0; --at, value /= 10)
+            out[at] = static_cast<char>('0' + value % 10);
+    }
+    return out + length;
+}
+
+// Returns the eight decimal digits of a number below 10^8 as characters,
+// the first in the lowest byte, worked out in the lanes of one word: the
+// number splits into two halves of four digits, each into two pairs, each
+// pair into two digits, by multiplying with scaled reciprocals.
+inline std::uint64_t eight_digit_characters(std::uint32_t value) noexcept
+{
+    std::uint64_t lanes = value / 10000 | std::uint64_t{value % 10000} << 32;
+    const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL; // x / 100 for x < 10^4
+    lanes = hundreds | (lanes - hundreds * 100) << 16;
+    const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000FULL; // x / 10 for x < 100
+    lanes = tens | (lanes - tens * 10) << 8;
+    return lanes + 0x3030303030303030ULL;
+}
+
+// Writes the integer part and the decimals of units / 10^decimals.
+template <int decimals>
+char* write_units(std::uint64_t units, char* out) noexcept
+{
+    constexpr std::uint64_t scale = power_of_ten(decimals);
+    if constexpr (decimals == 5 && std::endian::native == std::endian::little) {
+        // Below 1000 the whole number is eight digits: three for the integer
+        // part, leading zeros shifted out, and five decimals.
+        if (units < 100'000'000) {
+            const std::uint64_t characters = eight_digit_characters(static_cast<std::uint32_t>(units));
+            const std::uint64_t integer = units / scale;
+            const int length = 1 + (integer >= 10) + (integer >= 100);
+            const std::uint64_t integer_characters = (characters & 0xFFFFFF) >> (8 * (3 - length));
+            std::memcpy(out, &integer_characters, 8);
+            out[length] = '.';
+            const std::uint64_t decimal_characters = characters >> 24;
+            std::memcpy(out + length + 1, &decimal_characters, 8);
+            return out + length + 1 + decimals;
+        }
+    }
+    const std::uint64_t integer = units / scale;
+    if (integer < 10000)
+        out = write_small_integer(static_cast<std::uint32_t>(integer), out);
+    else
+        out = std::to_chars(out, out + 20, integer).ptr;
+    *out++ = '.';
+    auto fraction = static_cast<std::uint32_t>(units % scale);
+    char* digit = out + decimals;
+    for (int left = decimals; left >= 2; left -= 2) {
+        digit -= 2;
+        std::memcpy(digit, digit_pairs + 2 * (fraction % 100), 2);
+        fraction /= 100;
+    }
+    if constexpr (decimals % 2 == 1)
+        out[0] = static_cast<char>('0' + fraction);
+    return out + decimals;
+}
+
+} // namespace fixed_detail
+
+// The fast form of format_fixed for 1 to 5 decimals: writes a positive
+// normal value directly from its binary form when that is certain to give
+// the digits of the 17-digit form, and returns nullptr for every other
+// value (negative, zero, tiny, huge, or close to a rounding boundary).
+//
+// value is m * 2^-s; value * 10^decimals has the integer part
+// m * 10^decimals >> s and a fraction F / 2^s. Rounding to 17 digits moves
+// the value by at most half a unit of its 17th digit, which at up to 5
+// decimals is less than 0.5 * 2^53 * 10^(5-16) < 2^17 units of 2^-s. Only when
+// the fraction lies that close to one half may the 17-digit form round the
+// other way. Writes at most 26 characters.
+template <int decimals>
+char* format_fixed_fast(double value, char* out) noexcept
+{
+    static_assert(decimals >= 1 && decimals <= 5);
+    using fixed_detail::uint128;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased_exponent = static_cast<int>(bits >> 52); // with the sign bit: negatives fail below
+    if (biased_exponent == 0)
+        return nullptr;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 1075 - biased_exponent;
+    constexpr int min_shift = 18; // below it the integer part may not fit, nor the test below hold
+    constexpr int max_shift = 127;
+    if (shift < min_shift)
+        return nullptr;
+    if (shift > max_shift) // value * 10^decimals is below 2^(53 + 17 - 128): it rounds to 0
+        return fixed_detail::write_units<decimals>(0, out);
+    const uint128 scaled = uint128{mantissa} * fixed_detail::power_of_ten(decimals);
+    std::uint64_t units;
+    if (shift < 64) {
+        // The common case, in 64-bit halves: the fraction is moved to the top
+        // of a word, where one half is 2^63 and 2^17 units are 2^(81 - s).
+        const auto low = static_cast<std::uint64_t>(scaled);
+        const auto high = static_cast<std::uint64_t>(scaled >> 64);
+        const std::uint64_t fraction = low << (64 - shift);
+        constexpr std::uint64_t half = std::uint64_t{1} << 63;
+        const std::uint64_t distance = fraction > half ? fraction - half : half - fraction;
+        if (distance <= std::uint64_t{1} << (81 - shift))
+            return nullptr;
+        units = (high << (64 - shift) | low >> shift) + (fraction > half ? 1 : 0);
+    } else {
+        const uint128 fraction = scaled & ((uint128{1} << shift) - 1);
+        const uint128 half = uint128{1} << (shift - 1);
+        const uint128 distance = fraction > half ? fraction - half : half - fraction;
+        if (distance <= uint128{1} << 17)
+            return nullptr;
+        units = static_cast<std::uint64_t>(scaled >> shift) + (fraction > half ? 1 : 0);
+    }
+    return fixed_detail::write_units<decimals>(units, out);
+}
+
+inline char* format_fixed(double value, int decimals, char* out) noexcept
+{
+    char* end = nullptr;
+    if (decimals == 5)
+        end = format_fixed_fast<5>(value, out);
+    else if (decimals == 3)
+        end = format_fixed_fast<3>(value, out);
+    return end != nullptr ? end : format_fixed_exactly(value, decimals, out);
+}
 
 } // namespace qorvalen

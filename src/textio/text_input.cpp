@@ -1,6 +1,5 @@
 #include "textio/text_input.hpp"
 
-#include "textio/leading_integer.hpp"
 #include "textio/real_number.hpp"
 
 #include <algorithm>
@@ -12,6 +11,8 @@ namespace qorvalen {
 namespace {
 
 constexpr std::size_t block_size = 256 * 1024;
+// Bytes kept readable past the text, so that fast number reads may look ahead.
+constexpr std::size_t padding = plain_decimal_window;
 constexpr std::size_t max_stop_text = 40;
 constexpr char end_of_file_byte = 26;
 
@@ -38,7 +39,7 @@ bool text_input::open(const std::string& path)
         return false;
     // Blocks go straight from the system into our own buffer.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.resize(block_size);
+    buffer_.resize(block_size + padding);
     return true;
 }
 
@@ -85,14 +86,14 @@ bool text_input::append_block()
 {
     const std::size_t before = end_;
     while (end_ == before && !ended_) {
-        if (buffer_.size() - end_ < 2)
-            buffer_.resize(std::max(buffer_.size() * 2, block_size));
+        if (buffer_.size() - end_ < padding + 2)
+            buffer_.resize(buffer_.size() * 2);
         const std::size_t start = end_;
         if (pending_cr_) {
             buffer_[end_++] = '\r';
             pending_cr_ = false;
         }
-        const std::size_t count = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+        const std::size_t count = std::fread(buffer_.data() + end_, 1, buffer_.size() - padding - end_, file_);
         if (count == 0) {
             ended_ = true;
             read_failed_ = std::ferror(file_) != 0;
@@ -162,15 +163,6 @@ void text_input::skip_line()
     take_line(nullptr);
 }
 
-void text_input::skip_white_space()
-{
-    for (int c = peek(); c != end_of_input && is_white_space(static_cast<char>(c)); c = peek()) {
-        if (c == '\n')
-            ++line_;
-        take();
-    }
-}
-
 void text_input::note_stop(std::string taken)
 {
     stop_.line = line_;
@@ -182,9 +174,9 @@ void text_input::note_stop(std::string taken)
     stop_.text = std::move(taken);
 }
 
-bool text_input::read_integer(std::int32_t& value)
+// The general integer read, for any text and across block ends.
+bool text_input::read_integer_slowly(std::int32_t& value)
 {
-    skip_white_space();
     const int sign = peek();
     const bool has_sign = sign == '+' || sign == '-';
     if (has_sign)
@@ -204,9 +196,9 @@ bool text_input::read_integer(std::int32_t& value)
     return true;
 }
 
-bool text_input::read_real(double& value)
+// The general real read, for any text and across block ends.
+bool text_input::read_real_slowly(double& value)
 {
-    skip_white_space();
     std::string taken; // the sign and point, reported if the read fails
     int c = peek();
     const bool negative = c == '-';

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "textio/leading_integer.hpp"
+#include "textio/plain_number.hpp"
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,6 +20,12 @@ constexpr std::size_t max_line_chars = 1999;
 struct read_stop {
     std::int64_t line = 0;
     std::string text;
+};
+
+// A short field of the input, seen before it is read.
+struct short_field {
+    std::uint64_t bytes = 0; // its bytes, the first in the lowest place; 0 for none
+    std::size_t end = 0;     // where it ends in the input's buffer
 };
 
 // Reads a file the way a text-mode stream does on every system: a carriage
@@ -50,16 +60,67 @@ public:
     // Tells whether the input has no character left.
     bool at_end() { return peek() == end_of_input; }
     // Skips white space, counting the line ends passed.
-    void skip_white_space();
+    void skip_white_space()
+    {
+        for (;;) {
+            for (; pos_ < end_; ++pos_) {
+                const char c = buffer_[pos_];
+                if (!is_white_space(c))
+                    return;
+                line_ += c == '\n';
+            }
+            if (!fill())
+                return;
+        }
+    }
     // Skips white space, then reads an optionally signed decimal integer, as
     // "%d" does; digits past 32 bits saturate. A failing read uses up a sign
     // it took. Returns false, noting where it stopped, when it took no digit.
-    bool read_integer(std::int32_t& value);
+    bool read_integer(std::int32_t& value)
+    {
+        skip_white_space();
+        const char* start = buffer_.data() + pos_;
+        if (const char* stop = parse_plain_integer(start, buffer_.data() + end_, value)) {
+            pos_ += static_cast<std::size_t>(stop - start);
+            return true;
+        }
+        return read_integer_slowly(value);
+    }
     // Skips white space, then reads a real as "%lf" does, with a full stop as
     // decimal point and without inf, nan or hexadecimal forms. A failing read
     // uses up the sign and point it took. Returns false, noting where it
     // stopped, when it took no digit.
-    bool read_real(double& value);
+    bool read_real(double& value)
+    {
+        skip_white_space();
+        const char* start = buffer_.data() + pos_;
+        if (const char* stop = parse_plain_decimal(start, buffer_.data() + end_, value)) {
+            pos_ += static_cast<std::size_t>(stop - start);
+            return true;
+        }
+        return read_real_slowly(value);
+    }
+
+    // Looks at the next field without taking it: when it follows at most
+    // one tab or blank, holds 1 to 7 bytes and is ended by a byte below 0x21,
+    // all in the buffer, returns it; otherwise a field with no bytes.
+    short_field peek_short_field() const noexcept
+    {
+        const char* start = buffer_.data() + pos_;
+        start += *start == '\t' || *start == ' ';
+        if (buffer_.data() + end_ - start < 8)
+            return {};
+        const std::uint64_t word = plain_detail::load_eight(start);
+        const int length = plain_detail::bytes_before_blank(word);
+        if (length == 8)
+            return {};
+        return {word & ((std::uint64_t{1} << (8 * length)) - 1),
+                static_cast<std::size_t>(start - buffer_.data()) + static_cast<std::size_t>(length)};
+    }
+    // Takes everything up to the end of a field peek_short_field gave.
+    void take_short_field(const short_field& field) noexcept { pos_ = field.end; }
+    // Tells whether reading stopped exactly at the end of that field.
+    bool took_short_field(const short_field& field) const noexcept { return pos_ == field.end; }
 
     // Returns where the last failing number read stopped.
     const read_stop& last_stop() const noexcept { return stop_; }
@@ -73,6 +134,8 @@ private:
 
     int peek();
     void take() noexcept { ++pos_; }
+    bool read_integer_slowly(std::int32_t& value);
+    bool read_real_slowly(double& value);
     bool take_sign();
     bool fill();
     void ensure(std::size_t count);

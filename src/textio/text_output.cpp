@@ -1,7 +1,5 @@
 #include "textio/text_output.hpp"
 
-#include "textio/fixed_format.hpp"
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -11,8 +9,6 @@ namespace qorvalen {
 namespace {
 
 constexpr std::size_t block_size = 256 * 1024;
-// Room that one number needs, so it can be formatted in place.
-constexpr std::size_t number_room = fixed_format_size(17);
 
 } // namespace
 
@@ -78,14 +74,6 @@ void text_output::write_integer(std::int32_t value)
     if (free_space() < number_room)
         flush();
     char* end = std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value).ptr;
-    used_ = static_cast<std::size_t>(end - buffer_.data());
-}
-
-void text_output::write_fixed(double value, int decimals)
-{
-    if (free_space() < number_room)
-        flush();
-    char* end = format_fixed(value, decimals, buffer_.data() + used_);
     used_ = static_cast<std::size_t>(end - buffer_.data());
 }
 

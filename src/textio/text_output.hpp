@@ -1,7 +1,10 @@
 #pragma once
 
+#include "textio/fixed_format.hpp"
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +45,40 @@ public:
     // Writes a number as "%d" does.
     void write_integer(std::int32_t value);
     // Writes a number with the given decimals (0 to 17) as format_fixed does.
-    void write_fixed(double value, int decimals);
+    void write_fixed(double value, int decimals)
+    {
+        if (free_space() < number_room)
+            flush();
+        char* end = format_fixed(value, decimals, buffer_.data() + used_);
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+    }
+    // Writes text that holds no '\n'.
+    void write_plain(const char* text, std::size_t count)
+    {
+        if (count > free_space())
+            flush();
+        if (count > free_space()) {
+            write_raw(text, count);
+            return;
+        }
+        std::memcpy(buffer_.data() + used_, text, count);
+        used_ += count;
+    }
+    // Writes the first count characters of text, none of them '\n'. All N
+    // are copied, a copy of fixed size being faster than one of count.
+    template <std::size_t N>
+    void write_prefix(const char (&text)[N], std::size_t count)
+    {
+        if (free_space() < N)
+            flush();
+        std::memcpy(buffer_.data() + used_, text, N);
+        used_ += count;
+    }
 
 private:
+    // Room that one number needs, so it can be formatted in place.
+    static constexpr std::size_t number_room = fixed_format_size(17);
+
     std::size_t free_space() const noexcept { return buffer_.size() - used_; }
     void write_raw(const char* bytes, std::size_t count);
     void flush();

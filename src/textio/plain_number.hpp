@@ -1,0 +1,131 @@
+#pragma once
+
+#include "textio/leading_integer.hpp"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace qorvalen {
+
+// Fast paths for the numbers tables are made of. Each parses from p, never
+// reading at or past end, and returns where the number stopped, or nullptr
+// when the text is not of the plain form it handles or the number may go on
+// past end; the caller then takes the general path, which gives the same
+// result for every text.
+
+// An optionally signed integer of at most 9 digits.
+inline const char* parse_plain_integer(const char* p, const char* end, std::int32_t& value) noexcept
+{
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    const char* digits = p;
+    std::int32_t magnitude = 0;
+    while (p < end && is_digit(*p) && p - digits < 9)
+        magnitude = magnitude * 10 + (*p++ - '0');
+    if (p == digits || p == end || is_digit(*p))
+        return nullptr;
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
+// Bytes that parse_plain_decimal may read from where it starts, however
+// short the number: callers keep that much readable.
+constexpr std::size_t plain_decimal_window = 17;
+
+namespace plain_detail {
+
+// Returns eight bytes with the first in the lowest place, as the tests on
+// words below expect.
+inline std::uint64_t load_eight(const char* p) noexcept
+{
+    std::uint64_t word;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, p, sizeof word);
+    } else {
+        word = 0;
+        for (int at = 7; at >= 0; --at)
+            word = word << 8 | static_cast<unsigned char>(p[at]);
+    }
+    return word;
+}
+
+// Returns how many of the eight bytes, from the first, are digits before the
+// first byte that is not (8 when all are). Borrows and carries only run from
+// a non-digit byte upwards, so the first flagged byte is the first non-digit.
+inline int leading_digits(std::uint64_t word) noexcept
+{
+    const std::uint64_t flags =
+        ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+    return flags == 0 ? 8 : std::countr_zero(flags) / 8;
+}
+
+// Returns the value of the first count (0 to 8) digit bytes of the word.
+inline std::uint64_t digits_value(std::uint64_t word, int count) noexcept
+{
+    // Move the digits to the top, zeros in front of them, then add all eight.
+    const int shift = 8 * (8 - count);
+    word = ((word - 0x3030303030303030ULL) << (shift / 2)) << (shift - shift / 2);
+    word = word * 10 + (word >> 8);
+    constexpr std::uint64_t mask = 0x000000FF000000FFULL;
+    constexpr std::uint64_t mul1 = 0x000F424000000064ULL; // 100 + (1000000 << 32)
+    constexpr std::uint64_t mul2 = 0x0000271000000001ULL; // 1 + (10000 << 32)
+    return (((word & mask) * mul1) + (((word >> 16) & mask) * mul2)) >> 32;
+}
+
+// Returns how many of the eight bytes, from the first, come before the first
+// byte below 0x21: every white space byte is one, and so are the other
+// control bytes. 8 when there is none. Works on 7 bits a byte, so no carry
+// runs between bytes.
+inline int bytes_before_blank(std::uint64_t word) noexcept
+{
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    const std::uint64_t at_least_0x21 = ((word & ~high_bits) + 0x5F5F5F5F5F5F5F5FULL) | word;
+    const std::uint64_t flags = ~at_least_0x21 & high_bits;
+    return flags == 0 ? 8 : std::countr_zero(flags) / 8;
+}
+
+} // namespace plain_detail
+
+// An optionally signed decimal without exponent, with at most 7 digits in
+// front of the point and 7 after it. Its digits make an integer below 2^53
+// and the power of ten that scales it is exact in a double, so one division
+// rounds it correctly. Reads plain_decimal_window bytes from p, whatever end.
+inline const char* parse_plain_decimal(const char* p, const char* end, double& value) noexcept
+{
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    std::uint64_t word = plain_detail::load_eight(p);
+    const int integer_count = plain_detail::leading_digits(word);
+    std::uint64_t digits = plain_detail::digits_value(word, integer_count);
+    int decimals = 0;
+    int length = integer_count;
+    if (integer_count < 8 && ((word >> (8 * integer_count)) & 0xFF) == '.') {
+        // The fraction is read from the same eight bytes when it ends in
+        // them, which it does for the short numbers of tables.
+        const int after_point = integer_count + 1;
+        if (after_point < 8) {
+            word >>= 8 * after_point;
+            decimals = plain_detail::leading_digits(word);
+        }
+        if (after_point + decimals >= 8) {
+            word = plain_detail::load_eight(p + after_point);
+            decimals = plain_detail::leading_digits(word);
+        }
+        digits = digits * static_cast<std::uint64_t>(powers_of_ten[decimals]) +
+                 plain_detail::digits_value(word, decimals);
+        length = after_point + decimals;
+    }
+    p += length;
+    if (integer_count + decimals == 0 || integer_count == 8 || decimals == 8 || p >= end || *p == 'e' ||
+        *p == 'E')
+        return nullptr;
+    const double magnitude = static_cast<double>(digits) / powers_of_ten[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
+} // namespace qorvalen
