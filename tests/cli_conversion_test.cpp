@@ -86,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
                     "1\t1\t2\t2\tinf\t1.00000\r\n", "", 0, ""},
     conversion_case{"DateBeyond32BitsSaturates", "99999999999 -99999999999 1 2 1 1\n",
                     "2147483647\t-2147483648\t1\t2\t1.00000\t1.00000\r\n", "", 0, ""},
+    // A field seen before is written as before, but only a field read whole:
+    // "1.5.3" is two numbers each time it appears.
+    conversion_case{"RepeatedFieldsConvertAlike", "1 1 2 2 1.5.3\n1 1 2 3 1.5.3\n1 1 2 4 +4 4\n1 1 2 5 4\t+4\n",
+                    "1\t1\t2\t2\t0.66667\t3.33333\r\n1\t1\t2\t3\t0.66667\t3.33333\r\n"
+                    "1\t1\t2\t4\t0.25000\t0.25000\r\n1\t1\t2\t5\t0.25000\t0.25000\r\n", "", 0, ""},
+    conversion_case{"ControlByteAfterAField", "1 1 2 2 4\x01 4\n",
+                    "1\t1\t2\t2\t0.25000\r\n", "", 4, "cannot read \"\x01\" as a number"},
     conversion_case{"NoDataRows", "", "", "", 0, ""},
     conversion_case{"OnlyWhiteSpaceAfterTheLastRow", "1 1 2 2 1 2\n \t\n\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},

@@ -1,4 +1,5 @@
 #include "reference_format.hpp"
+#include "sweep_size.hpp"
 #include "textio/fixed_format.hpp"
 
 #include <gtest/gtest.h>
@@ -103,18 +104,56 @@ TEST(FixedFormat, AgreesWithTheExactReference)
             ASSERT_EQ(formatted(value, decimals), test_support::reference_fixed(value, decimals))
                 << std::hexfloat << value << " at " << decimals;
     };
-    for (int i = 0; i < 3000; ++i) {
+    for (long i = 0; i < test_support::sweep_size(3000); ++i) {
         double value = std::bit_cast<double>(random());
         if (std::isfinite(value))
             check(value);
     }
     // Reciprocals of table-like values: the numbers actually printed.
-    for (int i = 0; i < 20000; ++i)
+    for (long i = 0; i < test_support::sweep_size(20000); ++i)
         check(1.0 / (static_cast<double>(random() % 100000 + 1) / 1000.0));
     for (int power = -1074; power <= 1023; ++power)
         check(std::ldexp(1.0, power));
     for (int power = -323; power <= 308; ++power)
         check(std::strtod(("1e" + std::to_string(power)).c_str(), nullptr));
+}
+
+TEST(FixedFormat, ExactHalvesRoundAwayFromZero)
+{
+    // Halfway cases at d decimals are the odd multiples of 2^-(d+1); their
+    // few digits are exact, so each rounds up in magnitude.
+    for (int decimals : {3, 5}) {
+        const double unit = std::ldexp(1.0, -(decimals + 1));
+        for (long odd = 1; odd < 200001; odd += 2) {
+            const double value = static_cast<double>(odd) * unit;
+            const std::string exact = test_support::exact_decimal(value);
+            ASSERT_EQ(formatted(value, decimals), exact_rounding(exact, decimals)) << exact;
+            ASSERT_EQ(formatted(-value, decimals), "-" + exact_rounding(exact, decimals)) << exact;
+        }
+    }
+}
+
+TEST(FixedFormat, FastFormAgreesWithTheExactPath)
+{
+    // Millions of values where the fast form applies or just fails to, each
+    // compared with the long way that the reference checks above.
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> exponent(-8.0, 12.0);
+    char fast[qorvalen::fixed_format_size(17)];
+    char exact[qorvalen::fixed_format_size(17)];
+    long fast_taken = 0;
+    const long count = test_support::sweep_size(2'000'000);
+    for (long i = 0; i < count; ++i) {
+        const double value = i % 2 == 0 ? 1.0 / (static_cast<double>(random() % 10'000'000 + 1) / 1000.0)
+                                        : std::pow(10.0, exponent(random));
+        for (int decimals : {3, 5}) {
+            const std::string expected(exact, qorvalen::format_fixed_exactly(value, decimals, exact));
+            const std::string got(fast, qorvalen::format_fixed(value, decimals, fast));
+            ASSERT_EQ(got, expected) << std::hexfloat << value << " at " << decimals;
+        }
+        fast_taken += qorvalen::format_fixed_fast<5>(value, fast) != nullptr;
+    }
+    EXPECT_GT(fast_taken, count / 2); // the fast form was the one tested
 }
 
 } // namespace

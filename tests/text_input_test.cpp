@@ -1,10 +1,15 @@
 #include "support.hpp"
+#include "sweep_size.hpp"
 #include "textio/text_input.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +147,61 @@ TEST(TextInput, LineReadTakesAtMost1999Characters)
     EXPECT_EQ(transcript(line + "\n", "ll"), line + "|\n");
     EXPECT_EQ(transcript(line + "y\n", "ll"), line + "|y\n");
     EXPECT_EQ(transcript(std::string(1998, 'x') + "\r\n", "ll"), std::string(1998, 'x') + "\n|<end>");
+}
+
+// Returns a random number field of one of the forms the reads take: plain
+// decimals of every length, signs, points at either end, long mantissas,
+// exponents over the whole range.
+std::string random_number_field(std::mt19937_64& random)
+{
+    auto digits = [&random](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    std::string field;
+    const auto sign = random() % 6;
+    if (sign == 0)
+        field += '-';
+    else if (sign == 1)
+        field += '+';
+    switch (random() % 6) {
+    case 0: field += digits(random() % 3 + 1) + "." + digits(3); break;     // table values
+    case 1: field += digits(random() % 8 + 1) + "." + digits(random() % 8); break;
+    case 2: field += "." + digits(random() % 8 + 1); break;
+    case 3: field += digits(random() % 8 + 1); break;
+    case 4: field += digits(random() % 30 + 1) + "." + digits(random() % 30); break;
+    default:
+        field += digits(random() % 20 + 1) + (random() % 2 ? "." + digits(random() % 5) : "");
+        field += (random() % 2 ? "e" : "E") + std::string(random() % 2 ? "-" : "") +
+                 std::to_string(random() % 330);
+        break;
+    }
+    return field;
+}
+
+TEST(TextInput, RealReadsAgreeWithStrtod)
+{
+    // Every field read, fast or general, in a large file that crosses block
+    // ends, must be the double strtod gives, bit for bit.
+    std::mt19937_64 random(5);
+    std::vector<std::string> fields;
+    std::string bytes;
+    for (long i = 0; i < test_support::sweep_size(300'000); ++i) {
+        fields.push_back(random_number_field(random));
+        bytes += fields.back() + (i % 10 == 9 ? "\r\n" : "\t");
+    }
+    test_support::temp_folder folder;
+    test_support::write_file(folder / "in", bytes);
+    text_input in;
+    ASSERT_TRUE(in.open((folder / "in").string()));
+    for (const std::string& field : fields) {
+        double value = 0;
+        ASSERT_TRUE(in.read_real(value)) << field;
+        const double expected = std::strtod(field.c_str(), nullptr);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << field;
+    }
 }
 
 class TextInputBlocks : public testing::Test {
