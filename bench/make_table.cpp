@@ -46,14 +46,17 @@ int main(int argc, char** argv)
     std::uint64_t state = 20261220;
 
     std::fprintf(out, "specific runoff [mm/h], %d catchments, hourly%s", columns, line_end);
+    // Header lines stay below the 1,999 characters a line read takes, so
+    // a wide table names only its first columns.
+    constexpr int max_header_columns = 300;
     std::fprintf(out, "YY\tMM\tDD\tHH");
-    for (int c = 1; c <= columns; ++c)
+    for (int c = 1; c <= columns && c <= max_header_columns; ++c)
         std::fprintf(out, "\t%d", 1000 + c);
     std::fprintf(out, "%s", line_end);
     std::fprintf(out, "generated benchmark table%s", line_end);
     std::fprintf(out, "missing values: -9999%s", line_end);
     std::fprintf(out, "YY\tMM\tDD\tHH");
-    for (int c = 1; c <= columns; ++c)
+    for (int c = 1; c <= columns && c <= max_header_columns; ++c)
         std::fprintf(out, "\tQ%d", 1000 + c);
     std::fprintf(out, "%s", line_end);
 

@@ -71,13 +71,21 @@ std::size_t text_input::translate(char* text, std::size_t length) noexcept
         pending_cr_ = true;
         --length;
     }
+    // Drop each carriage return that a line feed follows, moving the runs
+    // between them down.
+    char* const end = text + length;
     char* out = static_cast<char*>(std::memchr(text, '\r', length));
     if (out == nullptr)
         return length;
-    for (const char* in = out; in < text + length; ++in) {
-        if (*in == '\r' && in + 1 < text + length && in[1] == '\n')
-            continue;
-        *out++ = *in;
+    const char* in = out;
+    while (in < end) {
+        const bool pair = in + 1 < end && in[1] == '\n';
+        const char* run = pair ? in + 1 : in; // keep a lone carriage return
+        const char* next = static_cast<const char*>(std::memchr(in + 1, '\r', static_cast<std::size_t>(end - in - 1)));
+        const char* run_end = next != nullptr ? next : end;
+        std::memmove(out, run, static_cast<std::size_t>(run_end - run));
+        out += run_end - run;
+        in = run_end;
     }
     return static_cast<std::size_t>(out - text);
 }
