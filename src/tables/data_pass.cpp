@@ -3,6 +3,8 @@
 #include "tables/tables.hpp"
 #include "textio/fixed_format.hpp"
 
+#include <cstring>
+
 namespace qorvalen {
 
 namespace {
@@ -30,6 +32,32 @@ data_end stopped_at(const text_input& in, std::int64_t row_line)
     if (end.stop.text.empty())
         end.stop.line = row_line;
     return end;
+}
+
+// Writes the next fields as long as the cache knows them, for at most count
+// columns, and returns how many it wrote. Works on local cursors, so that
+// one field need not wait for the last one's positions to be stored.
+std::int32_t write_known_fields(text_input& in, text_output& out, const field_cache& cache, std::int32_t count)
+{
+    constexpr std::int32_t max_batch = 256;
+    const std::int32_t batch = count < max_batch ? count : max_batch;
+    const char* next = in.next_chars();
+    const char* const end = in.chars_end();
+    char* written = out.room(static_cast<std::size_t>(batch) * (1 + field_cache::max_text));
+    std::int32_t done = 0;
+    for (; done < batch; ++done) {
+        const short_field field = short_field_at(next, end);
+        const field_cache::entry* known = field.bytes != 0 ? cache.find(field.bytes) : nullptr;
+        if (known == nullptr)
+            break;
+        *written = '\t';
+        std::memcpy(written + 1, known->text, field_cache::max_text);
+        written += 1 + known->length();
+        next = field.end;
+    }
+    in.skip_to(next);
+    out.wrote(written);
+    return done;
 }
 
 // Prints a line headed with the month at hour 1 of day 1, and a dot at hour 1
@@ -71,15 +99,10 @@ data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column
         // A value that cannot be read ends the data after this row; the
         // columns after it are still tried and written when they can be read.
         for (std::int32_t column = 1; column <= column_count; ++column) {
-            const short_field field = in.peek_short_field();
-            if (field.bytes != 0) {
-                if (const field_cache::entry* known = cache.find(field.bytes)) {
-                    out.write_char('\t');
-                    out.write_prefix(known->text, known->length());
-                    in.take_short_field(field);
-                    continue;
-                }
-            }
+            column += write_known_fields(in, out, cache, column_count - column + 1);
+            if (column > column_count)
+                break;
+            const short_field field = short_field_at(in.next_chars(), in.chars_end());
             double value = 0.0;
             if (!in.read_real(value)) {
                 if (!data_ended) {
@@ -91,7 +114,7 @@ data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column
             char text[converted_room];
             const std::size_t length = converted_value(value, text);
             out.write_plain(text, length);
-            if (field.bytes != 0 && in.took_short_field(field))
+            if (field.bytes != 0 && in.next_chars() == field.end)
                 cache.store(field.bytes, text + 1, length - 1);
         }
         out.write_line_end();

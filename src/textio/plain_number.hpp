@@ -89,6 +89,27 @@ inline int bytes_before_blank(std::uint64_t word) noexcept
 
 } // namespace plain_detail
 
+// A short field of the input, seen before it is read.
+struct short_field {
+    std::uint64_t bytes = 0; // its bytes, the first in the lowest place; 0 for none
+    const char* end = nullptr;
+};
+
+// Returns the field at p, before end: when it follows at most one tab or
+// blank, holds 1 to 7 bytes and is ended by a byte below 0x21, all before
+// end; otherwise a field with no bytes.
+inline short_field short_field_at(const char* p, const char* end) noexcept
+{
+    p += *p == '\t' || *p == ' ';
+    if (end - p < 8)
+        return {};
+    const std::uint64_t word = plain_detail::load_eight(p);
+    const int length = plain_detail::bytes_before_blank(word);
+    if (length == 8)
+        return {};
+    return {word & ((std::uint64_t{1} << (8 * length)) - 1), p + length};
+}
+
 // An optionally signed decimal without exponent, with at most 7 digits in
 // front of the point and 7 after it. Its digits make an integer below 2^53
 // and the power of ten that scales it is exact in a double, so one division

@@ -22,12 +22,6 @@ struct read_stop {
     std::string text;
 };
 
-// A short field of the input, seen before it is read.
-struct short_field {
-    std::uint64_t bytes = 0; // its bytes, the first in the lowest place; 0 for none
-    std::size_t end = 0;     // where it ends in the input's buffer
-};
-
 // Reads a file the way a text-mode stream does on every system: a carriage
 // return directly followed by a line feed is one line end ('\n'), any other
 // carriage return is an ordinary character, and a byte 26 ends the input.
@@ -101,26 +95,15 @@ public:
         return read_real_slowly(value);
     }
 
-    // Looks at the next field without taking it: when it follows at most
-    // one tab or blank, holds 1 to 7 bytes and is ended by a byte below 0x21,
-    // all in the buffer, returns it; otherwise a field with no bytes.
-    short_field peek_short_field() const noexcept
-    {
-        const char* start = buffer_.data() + pos_;
-        start += *start == '\t' || *start == ' ';
-        if (buffer_.data() + end_ - start < 8)
-            return {};
-        const std::uint64_t word = plain_detail::load_eight(start);
-        const int length = plain_detail::bytes_before_blank(word);
-        if (length == 8)
-            return {};
-        return {word & ((std::uint64_t{1} << (8 * length)) - 1),
-                static_cast<std::size_t>(start - buffer_.data()) + static_cast<std::size_t>(length)};
-    }
-    // Takes everything up to the end of a field peek_short_field gave.
-    void take_short_field(const short_field& field) noexcept { pos_ = field.end; }
-    // Tells whether reading stopped exactly at the end of that field.
-    bool took_short_field(const short_field& field) const noexcept { return pos_ == field.end; }
+    // The buffered characters from the next one on, for a caller that scans
+    // them itself, then takes them with skip_to. Such a caller passes no
+    // line end, whose count the reads keep.
+    const char* next_chars() const noexcept { return buffer_.data() + pos_; }
+    // The end of the buffered characters; bytes past it may be read up to
+    // plain_decimal_window, but mean nothing.
+    const char* chars_end() const noexcept { return buffer_.data() + end_; }
+    // Takes the buffered characters up to p.
+    void skip_to(const char* p) noexcept { pos_ = static_cast<std::size_t>(p - buffer_.data()); }
 
     // Returns where the last failing number read stopped.
     const read_stop& last_stop() const noexcept { return stop_; }

@@ -64,16 +64,17 @@ public:
         std::memcpy(buffer_.data() + used_, text, count);
         used_ += count;
     }
-    // Writes the first count characters of text, none of them '\n'. All N
-    // are copied, a copy of fixed size being faster than one of count.
-    template <std::size_t N>
-    void write_prefix(const char (&text)[N], std::size_t count)
+    // Returns room for at least count characters (count below the buffer's
+    // size), for a caller that writes them itself and then calls wrote()
+    // with the end of what it wrote. They hold no '\n'.
+    char* room(std::size_t count)
     {
-        if (free_space() < N)
+        if (free_space() < count)
             flush();
-        std::memcpy(buffer_.data() + used_, text, N);
-        used_ += count;
+        return buffer_.data() + used_;
     }
+    // Takes the characters written into room() up to end.
+    void wrote(const char* end) noexcept { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
 private:
     // Room that one number needs, so it can be formatted in place.
