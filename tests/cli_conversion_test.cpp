@@ -3,8 +3,13 @@
 
 #include "support.hpp"
 
+#include "textio/fixed_format.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +166,51 @@ TEST_F(Conversion, LongRestOfRowIsReadAsTheNextRow)
     const auto run = convert(header_in + "1 1 2 2 1 2" + rest.substr(1) + "1 1 2 3 4 5\n");
     EXPECT_EQ(output(), header_out + "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t2\t3\t4\t0.20000\r\n");
     EXPECT_EQ(run.status, 4);
+}
+
+TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)
+{
+    // Many rows of repeating and rare fields in several forms, so that
+    // fields are written both from what was remembered and afresh: each
+    // must be the reciprocal printed the long way.
+    std::mt19937_64 random(3);
+    std::vector<std::string> fields;
+    std::string input = "t\n00\t00\t00\t00\t1\t2\t3\t4\t5\t6\t7\t8\n3\n4\n5\n";
+    for (int row = 0; row < 20000; ++row) {
+        input += "2000 1 1 " + std::to_string(row % 24 + 2);
+        for (int column = 0; column < 8; ++column) {
+            const auto kind = random() % 10;
+            std::string field = kind == 0   ? "-9999"
+                                : kind == 1 ? std::to_string(random() % 100000) + "." + std::to_string(random() % 1000)
+                                : kind == 2 ? "0.000" + std::to_string(random() % 100)
+                                            : std::to_string(random() % 5) + "." + std::to_string(100 + random() % 900);
+            fields.push_back(field);
+            input += (column % 2 ? " " : "\t") + field;
+        }
+        input += "\n";
+    }
+    convert(input);
+    std::istringstream lines(output());
+    std::string line;
+    for (int skip = 0; skip < 5; ++skip)
+        std::getline(lines, line);
+    std::size_t next = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream row(line);
+        std::string text;
+        for (int date = 0; date < 4; ++date)
+            row >> text;
+        while (row >> text) {
+            ASSERT_LT(next, fields.size());
+            const double value = std::strtod(fields[next].c_str(), nullptr);
+            char expected[qorvalen::fixed_format_size(5)];
+            const std::string want = value > 0
+                ? std::string(expected, qorvalen::format_fixed_exactly(1.0 / value, 5, expected)) : "0";
+            ASSERT_EQ(text, want) << fields[next];
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, fields.size());
 }
 
 TEST_F(Conversion, ProgressMarksFollowTheDateFields)
