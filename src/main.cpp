@@ -117,7 +117,9 @@ int finish(run_state& run, const data_end& end)
 
 } // namespace
 
-int main(int argc, char** argv)
+// Runs the tool on a command line and returns its exit status. The fuzz
+// target calls it directly, so it returns instead of exiting.
+int qorvalen_main(int argc, char** argv)
 {
     const int argument_count = argc - 1;
     std::printf("inverting specific runoffs from mm/timesteo into timesteps/mm \n");
@@ -164,3 +166,10 @@ int main(int argc, char** argv)
     const data_end end = convert_data_rows(run.input, run.output, run.column_count, stdout);
     return finish(run, end);
 }
+
+#ifndef QORVALEN_NO_MAIN
+int main(int argc, char** argv)
+{
+    return qorvalen_main(argc, argv);
+}
+#endif

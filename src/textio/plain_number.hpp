@@ -116,7 +116,8 @@ inline short_field short_field_at(const char* p, const char* end) noexcept
 // rounds it correctly. Reads plain_decimal_window bytes from p, whatever end.
 inline const char* parse_plain_decimal(const char* p, const char* end, double& value) noexcept
 {
-    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    // Up to 1e8: eight decimals are counted before they are refused.
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     const bool negative = *p == '-';
     p += negative || *p == '+';
     std::uint64_t word = plain_detail::load_eight(p);

@@ -1,0 +1,76 @@
+// Runs the whole tool, front end included, on fuzzer-made input. The first
+// three bytes choose the command line, the rest is the input table:
+//   byte 0: how many arguments (0 to 5), and whether the output names the input
+//   byte 1: the header row count argument (a small number, or a word)
+//   byte 2: the column count argument (a small number, or a word)
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+int qorvalen_main(int argc, char** argv);
+
+namespace {
+
+std::filesystem::path folder;
+
+std::string count_argument(std::uint8_t choice, int offset)
+{
+    if (choice >= 250)
+        return "x";
+    return std::to_string(static_cast<int>(choice % 16) - offset);
+}
+
+std::string read_bytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    folder = std::filesystem::temp_directory_path() / ("qorvalen-fuzz-" + std::to_string(std::rand()));
+    std::filesystem::create_directories(folder);
+    // The console output is not what is tested here.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    const std::string input_path = (folder / "in.txt").string();
+    const bool output_is_input = (data[0] & 0x80) != 0;
+    const std::string output_path = output_is_input ? input_path : (folder / "out.txt").string();
+    const std::string table(reinterpret_cast<const char*>(data) + 3, size - 3);
+    {
+        std::ofstream file(input_path, std::ios::binary | std::ios::trunc);
+        file.write(table.data(), static_cast<std::streamsize>(table.size()));
+    }
+
+    std::vector<std::string> arguments = {"qorvalen", input_path, output_path, count_argument(data[1], 3),
+                                          count_argument(data[2], 3), "extra"};
+    arguments.resize(static_cast<std::size_t>(data[0] % 6) + 1);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const int status = qorvalen_main(static_cast<int>(arguments.size()), argv.data());
+    std::fflush(stdout);
+    if (status < 0 || status > 5)
+        std::abort();
+    // An output that is the input is refused without touching it.
+    if (output_is_input && arguments.size() >= 3 && read_bytes(input_path) != table)
+        std::abort();
+    return 0;
+}
