@@ -1,10 +1,13 @@
 #include "support.hpp"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace test_support {
 
@@ -53,21 +56,71 @@ std::string read_file(const std::filesystem::path& path)
     return bytes.str();
 }
 
-tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+namespace {
+
+// Returns the status as a shell gives it: the exit status, or 128 plus the
+// number of the signal that ended the process.
+int shell_status(int raw)
 {
-    const std::filesystem::path out = folder / ".stdout";
-    const std::filesystem::path err = folder / ".stderr";
-    std::string command = "cd " + quoted(folder.string()) + " && " + quoted(QORVALEN_BINARY);
-    for (const std::string& argument : arguments)
-        command += " " + quoted(argument);
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    tool_run result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (WIFEXITED(raw))
+        return WEXITSTATUS(raw);
+    return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+}
+
+// Reads and removes the files the output went to.
+void collect(tool_run& result, const std::filesystem::path& out, const std::filesystem::path& err)
+{
     result.out = read_file(out);
     result.err = read_file(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
+}
+
+} // namespace
+
+tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+{
+    const std::filesystem::path out = folder / ".stdout";
+    const std::filesystem::path err = folder / ".stderr";
+    std::vector<std::string> words = {QORVALEN_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in_fd = open("/dev/null", O_RDONLY);
+        const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+            dup2(err_fd, 2) < 0 || chdir(folder.c_str()) != 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    tool_run result;
+    int raw = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &raw, 0, &usage) != child)
+        throw std::runtime_error("cannot run the tool");
+    result.status = shell_status(raw);
+    result.peak_memory_kib = usage.ru_maxrss;
+    collect(result, out, err);
+    return result;
+}
+
+tool_run run_shell(const std::string& command, const std::filesystem::path& folder)
+{
+    const std::filesystem::path out = folder / ".stdout";
+    const std::filesystem::path err = folder / ".stderr";
+    const std::string line = "cd " + quoted(folder.string()) + " && QORVALEN=" + quoted(QORVALEN_BINARY) +
+                             " bash -c " + quoted(command) + " >" + quoted(out.string()) + " 2>" +
+                             quoted(err.string()) + " </dev/null";
+    tool_run result;
+    result.status = shell_status(std::system(line.c_str()));
+    collect(result, out, err);
     return result;
 }
 

@@ -30,12 +30,18 @@ std::string read_file(const std::filesystem::path& path);
 
 // What a run of the built tool showed.
 struct tool_run {
-    int status = -1;
-    std::string out; // standard output
-    std::string err; // standard error
+    int status = -1;          // exit status, or 128 + the signal that ended it
+    std::string out;          // standard output
+    std::string err;          // standard error
+    long peak_memory_kib = 0; // the process's peak resident memory
 };
 
-// Runs the built binary with the arguments in the folder given.
+// Runs the built binary with the arguments in the folder given, standard
+// input from /dev/null.
 tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+
+// Runs a shell command in the folder given, where "$QORVALEN" names the built
+// binary; returns its status and what it printed.
+tool_run run_shell(const std::string& command, const std::filesystem::path& folder);
 
 } // namespace test_support
