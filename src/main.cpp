@@ -3,15 +3,23 @@
 // it reads the command line, owns the run's buffers and files, drives the
 // phases in order and gives every console message and exit status.
 
+#include "help.hpp"
 #include "tables/tables.hpp"
 #include "textio/leading_integer.hpp"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -48,6 +56,25 @@ void print_text(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// The input path that names standard input.
+constexpr const char* standard_input_path = "-";
+
+// Returns how the input is named in messages.
+std::string input_name(const std::string& path)
+{
+    return path == standard_input_path ? "(standard input)" : path;
+}
+
+// Tells whether a stream is a terminal, where progress is worth seeing live.
+bool is_terminal(std::FILE* stream)
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
 // Tells whether both paths name one existing file, through any links.
 bool same_file(const std::string& a, const std::string& b)
 {
@@ -58,12 +85,16 @@ bool same_file(const std::string& a, const std::string& b)
 // Opens the input, then creates the output. Returns 0 or the failure status.
 int open_files(run_state& run)
 {
-    if (!run.input.open(run.input_path)) {
+    const bool from_standard_input = run.input_path == standard_input_path;
+    if (from_standard_input) {
+        run.input.open_standard_input();
+    } else if (!run.input.open(run.input_path)) {
         std::printf("error opening file%s\n", run.input_path.c_str());
         return status_input;
     }
     // Opening the output empties it; when it is the input, that would lose it.
-    if (same_file(run.input_path, run.output_path)) {
+    // Standard input is checked through the name the system gives it.
+    if (same_file(from_standard_input ? "/dev/stdin" : run.input_path, run.output_path)) {
         std::printf("error: output file %s is the input file; nothing was written\n", run.output_path.c_str());
         return status_output;
     }
@@ -108,10 +139,10 @@ int finish(run_state& run, const data_end& end)
     std::fflush(stdout);
     if (end.stop.text.empty())
         std::fprintf(stderr, "qorvalen: warning: %s:%lld: the input ends inside this row; the conversion stopped there\n",
-                     run.input_path.c_str(), static_cast<long long>(end.stop.line));
+                     input_name(run.input_path).c_str(), static_cast<long long>(end.stop.line));
     else
         std::fprintf(stderr, "qorvalen: warning: %s:%lld: cannot read \"%s\" as a number; the conversion stopped there\n",
-                     run.input_path.c_str(), static_cast<long long>(end.stop.line), end.stop.text.c_str());
+                     input_name(run.input_path).c_str(), static_cast<long long>(end.stop.line), end.stop.text.c_str());
     return status_incomplete;
 }
 
@@ -122,10 +153,17 @@ int finish(run_state& run, const data_end& end)
 int qorvalen_main(int argc, char** argv)
 {
     const int argument_count = argc - 1;
+    if (argument_count == 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        print_help(stdout);
+        return 0;
+    }
+    if (argument_count == 1 && std::strcmp(argv[1], "--version") == 0) {
+        print_version(stdout);
+        return 0;
+    }
     std::printf("inverting specific runoffs from mm/timesteo into timesteps/mm \n");
     if (argument_count < 2) {
-        std::printf("usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
-                    "[<number of data columns{def=auto}>]\n\n");
+        std::fputs(usage_text, stdout);
         return status_usage;
     }
 
@@ -163,7 +201,8 @@ int qorvalen_main(int argc, char** argv)
     run.second_row_values.assign(run.column_count < 0 ? 0 : static_cast<std::size_t>(run.column_count) + 1, 0.0);
     run.input.restart();
     copy_header_rows(run.input, run.output, run.line, run.headrows, run.column_count, run.second_row_values);
-    const data_end end = convert_data_rows(run.input, run.output, run.column_count, stdout);
+    const data_end end =
+        convert_data_rows(run.input, run.output, run.column_count, progress_console{stdout, is_terminal(stdout)});
     return finish(run, end);
 }
 

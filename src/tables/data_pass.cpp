@@ -3,6 +3,7 @@
 #include "tables/tables.hpp"
 #include "textio/fixed_format.hpp"
 
+#include <chrono>
 #include <cstring>
 
 namespace qorvalen {
@@ -60,21 +61,35 @@ std::int32_t write_known_fields(text_input& in, text_output& out, const field_ca
     return done;
 }
 
+// How often live progress marks are flushed at most.
+constexpr std::chrono::milliseconds live_flush_interval{100};
+
 // Prints a line headed with the month at hour 1 of day 1, and a dot at hour 1
-// of every day.
-void print_progress(const date_fields& date, std::FILE* console)
+// of every day. Live marks are flushed when the last flush is long enough ago.
+void print_progress(const date_fields& date, const progress_console& console,
+                    std::chrono::steady_clock::time_point& last_flush)
 {
-    if (date.DD == 1 && date.HH == 1)
-        std::fprintf(console, "\nmonth %d/%d ", date.MM, date.YY);
-    if (date.HH == 1)
-        std::fputc('.', console);
+    if (date.HH != 1)
+        return;
+    if (date.DD == 1)
+        std::fprintf(console.stream, "\nmonth %d/%d ", date.MM, date.YY);
+    std::fputc('.', console.stream);
+    if (console.live) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_flush >= live_flush_interval) {
+            std::fflush(console.stream);
+            last_flush = now;
+        }
+    }
 }
 
 } // namespace
 
-data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column_count, std::FILE* console)
+data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column_count,
+                           const progress_console& console)
 {
     data_end end;
+    std::chrono::steady_clock::time_point last_flush{};
     bool data_ended = false;
     field_cache cache;
     while (!data_ended && !out.failed()) {
@@ -87,7 +102,7 @@ data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column
             end = stopped_at(in, row_line);
             break;
         }
-        print_progress(date, console);
+        print_progress(date, console, last_flush);
 
         out.write_integer(date.YY);
         out.write_char('\t');

@@ -43,10 +43,19 @@ struct data_end {
     read_stop stop;
 };
 
+// Where the data rows' progress marks go.
+struct progress_console {
+    std::FILE* stream = stdout;
+    // Flush the marks now and then, so that they show as the rows are
+    // converted (on a terminal); otherwise the stream buffers them.
+    bool live = false;
+};
+
 // Converts data rows from in to out until the input ends, a value cannot be
 // read or a write fails: the four date fields, then for each of the
 // column_count values its reciprocal with 5 decimals when it is above 0, and
 // 0 otherwise. Prints a month line and a dot per day on console as it goes.
-data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column_count, std::FILE* console);
+data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column_count,
+                           const progress_console& console);
 
 } // namespace qorvalen

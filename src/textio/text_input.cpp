@@ -3,8 +3,15 @@
 #include "textio/real_number.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace qorvalen {
 
@@ -16,6 +23,22 @@ constexpr std::size_t padding = plain_decimal_window;
 constexpr std::size_t max_stop_text = 40;
 constexpr char end_of_file_byte = 26;
 
+// Reads what the file has now, up to size bytes, waiting only until there is
+// something: a pipe's rows are converted as they come, not a block later.
+// Returns the count, 0 at the end, or -1 when reading failed.
+long read_available(std::FILE* file, char* bytes, std::size_t size)
+{
+    for (;;) {
+#if defined(_WIN32)
+        const long got = _read(_fileno(file), bytes, static_cast<unsigned>(size > 0x40000000 ? 0x40000000 : size));
+#else
+        const long got = static_cast<long>(read(fileno(file), bytes, size));
+#endif
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
 bool is_digit_char(int c) noexcept
 {
     return c >= '0' && c <= '9';
@@ -25,8 +48,7 @@ bool is_digit_char(int c) noexcept
 
 text_input::~text_input()
 {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    close();
 }
 
 bool text_input::open(const std::string& path)
@@ -37,18 +59,28 @@ bool text_input::open(const std::string& path)
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr)
         return false;
-    // Blocks go straight from the system into our own buffer.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.resize(block_size + padding);
+    start_reading();
     return true;
+}
+
+void text_input::open_standard_input()
+{
+    file_ = stdin;
+    owns_file_ = false;
+    start_reading();
+}
+
+void text_input::start_reading()
+{
+    // Blocks go straight from the system into our own buffer.
+    buffer_.resize(block_size + padding);
 }
 
 bool text_input::close()
 {
-    if (file_ != nullptr) {
+    if (file_ != nullptr && owns_file_)
         std::fclose(file_);
-        file_ = nullptr;
-    }
+    file_ = nullptr;
     return !read_failed_;
 }
 
@@ -101,10 +133,11 @@ bool text_input::append_block()
             buffer_[end_++] = '\r';
             pending_cr_ = false;
         }
-        const std::size_t count = std::fread(buffer_.data() + end_, 1, buffer_.size() - padding - end_, file_);
-        if (count == 0) {
+        const long got = read_available(file_, buffer_.data() + end_, buffer_.size() - padding - end_);
+        const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (got <= 0) {
             ended_ = true;
-            read_failed_ = std::ferror(file_) != 0;
+            read_failed_ = got < 0;
         }
         end_ = start + translate(buffer_.data() + start, end_ - start + count);
     }

@@ -39,6 +39,8 @@ public:
     // Opens the file for reading. Returns false when it cannot be opened or
     // is a directory.
     bool open(const std::string& path);
+    // Reads standard input, which is left open at the end.
+    void open_standard_input();
     // Closes the file. Returns false when a read from it failed.
     bool close();
 
@@ -120,6 +122,7 @@ private:
     bool read_integer_slowly(std::int32_t& value);
     bool read_real_slowly(double& value);
     bool take_sign();
+    void start_reading();
     bool fill();
     void ensure(std::size_t count);
     bool append_block();
@@ -128,6 +131,7 @@ private:
     std::size_t take_line(std::string* line);
 
     std::FILE* file_ = nullptr;
+    bool owns_file_ = true;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;            // next character
     std::size_t end_ = 0;            // end of the translated characters

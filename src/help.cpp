@@ -1,0 +1,47 @@
+#include "help.hpp"
+
+namespace qorvalen {
+
+const char usage_text[] = "usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
+                          "[<number of data columns{def=auto}>]\n\n";
+
+void print_help(std::FILE* console)
+{
+    std::fputs(usage_text, console);
+    std::fputs(
+        "Writes the inverse runoff table of a runoff table: every value above 0\n"
+        "becomes its reciprocal (time steps per mm), every other value 0.\n"
+        "\n"
+        "arguments:\n"
+        "  runoff_file[mm/timestep]   the runoff table to read; - reads standard input\n"
+        "  inverse runoff             the table to write; created, or emptied if it exists\n"
+        "  headrows                   number of header rows (default 5)\n"
+        "  number of data columns     value columns after the four date fields; taken only\n"
+        "                             when all four arguments are given, otherwise counted\n"
+        "                             in the second header row past its 12th character\n"
+        "\n"
+        "tables:\n"
+        "  The input holds the header rows, then one row per time step: year, month,\n"
+        "  day and hour, then one value per column in mm per time step, separated by\n"
+        "  any white space. The output holds the same header rows, the second rewritten\n"
+        "  as YY MM DD HH and its numbers with 3 decimals, then one tab-separated row\n"
+        "  per time step with the reciprocals with 5 decimals. Its lines end in CR LF.\n"
+        "\n"
+        "exit status:\n"
+        "  0  the whole input was converted\n"
+        "  1  the command line is wrong, or asks for more than 1000000 columns\n"
+        "  2  the input cannot be opened or read, or its second line is missing or\n"
+        "     holds 12 characters or fewer\n"
+        "  3  the output cannot be opened, or is the input file\n"
+        "  4  the conversion stopped at a row it could not read (see standard error);\n"
+        "     the output holds the rows before it\n"
+        "  5  writing the output failed\n",
+        console);
+}
+
+void print_version(std::FILE* console)
+{
+    std::fputs("qorvalen " QORVALEN_VERSION "\n", console);
+}
+
+} // namespace qorvalen

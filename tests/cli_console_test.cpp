@@ -1,0 +1,212 @@
+// Runs the built tool for what a console user sees: help, version, pipes as
+// input, and live progress on a real pseudo-terminal.
+
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using test_support::read_file;
+using test_support::run_shell;
+using test_support::run_tool;
+using test_support::temp_folder;
+using test_support::write_file;
+
+const std::string banner = "inverting specific runoffs from mm/timesteo into timesteps/mm \n";
+const std::string usage = "usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
+                          "[<number of data columns{def=auto}>]\n\n";
+
+// Hourly rows from 1 January 2000, two values each, after five header rows.
+std::string hourly_table(int days)
+{
+    std::string table = "title\nYY\tMM\tDD\tHH\t101\t102\nthird\nfourth\nfifth\n";
+    for (int day = 1; day <= days; ++day)
+        for (int hour = 1; hour <= 24; ++hour)
+            table += "2000 1 " + std::to_string(day) + " " + std::to_string(hour) + " 0.5 4\n";
+    return table;
+}
+
+class Console : public testing::Test {
+protected:
+    temp_folder folder;
+};
+
+TEST_F(Console, HelpAndVersion)
+{
+    for (const char* flag : {"--help", "-h"}) {
+        const auto run = run_tool({flag}, folder.path());
+        EXPECT_EQ(run.status, 0) << flag;
+        EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
+        for (const char* part : {"headrows", "default 5", "- reads standard input", "CR LF", "exit status", "  5  "})
+            EXPECT_NE(run.out.find(part), std::string::npos) << part;
+    }
+    const auto run = run_tool({"--version"}, folder.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "qorvalen " QORVALEN_VERSION "\n");
+
+    // Anything else alone is still a command line that is too short.
+    for (const char* other : {"--helpme", "-v", "in.txt"}) {
+        const auto wrong = run_tool({other}, folder.path());
+        EXPECT_EQ(wrong.out, banner + usage) << other;
+        EXPECT_EQ(wrong.status, 1) << other;
+    }
+    // With two arguments --help is a file name like any other.
+    EXPECT_EQ(run_tool({"--help", "out.txt"}, folder.path()).out, banner + "error opening file--help\n");
+}
+
+TEST_F(Console, PipesConvertLikeTheFile)
+{
+    write_file(folder / "in.txt", hourly_table(3));
+    const auto from_file = run_tool({"in.txt", "expected.txt"}, folder.path());
+    ASSERT_EQ(from_file.status, 0);
+    const std::string expected = read_file(folder / "expected.txt");
+
+    // A pipe fed in pieces, a compressed file, /dev/stdin and process
+    // substitution: none of them can be read twice.
+    const char* commands[] = {
+        "{ head -c 30; sleep 0.05; head -c 30; sleep 0.05; cat; } <in.txt | \"$QORVALEN\" - out.txt",
+        "gzip -c in.txt >in.txt.gz && zcat in.txt.gz | \"$QORVALEN\" - out.txt",
+        "\"$QORVALEN\" /dev/stdin out.txt <in.txt",
+        "cat in.txt | \"$QORVALEN\" /dev/stdin out.txt",
+        "\"$QORVALEN\" <(cat in.txt) out.txt",
+    };
+    for (const char* command : commands) {
+        std::filesystem::remove(folder / "out.txt");
+        const auto run = run_shell(command, folder.path());
+        EXPECT_EQ(run.status, 0) << command << run.out << run.err;
+        EXPECT_EQ(run.out, from_file.out) << command;
+        EXPECT_EQ(read_file(folder / "out.txt"), expected) << command;
+    }
+}
+
+TEST_F(Console, StandardInputIsNamedInWarningsAndGuarded)
+{
+    write_file(folder / "in.txt", hourly_table(1) + "2000 1 2 1 x\n");
+    auto run = run_shell("\"$QORVALEN\" - out.txt <in.txt", folder.path());
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(run.err.find("(standard input):30: cannot read \"x\""), std::string::npos) << run.err;
+
+    // Standard input that is the output file is refused before it is emptied.
+    const std::string table = read_file(folder / "in.txt");
+    run = run_shell("\"$QORVALEN\" - in.txt <in.txt", folder.path());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(read_file(folder / "in.txt"), table);
+}
+
+// Runs the tool with its standard output on a new pseudo-terminal and its
+// input from the FIFO "feed", which the caller fills.
+class TerminalRun {
+public:
+    explicit TerminalRun(const std::filesystem::path& folder)
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        const std::string terminal = ptsname(master_);
+        if (mkfifo((folder / "feed").c_str(), 0600) != 0)
+            throw std::runtime_error("no FIFO");
+        child_ = fork();
+        if (child_ == 0) {
+            setsid();
+            const int slave = open(terminal.c_str(), O_RDWR);
+            if (slave < 0 || dup2(slave, 1) < 0 || chdir(folder.c_str()) != 0)
+                _exit(127);
+            execl(QORVALEN_BINARY, QORVALEN_BINARY, "feed", "out.txt", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        feed_ = open((folder / "feed").c_str(), O_WRONLY);
+    }
+    ~TerminalRun()
+    {
+        finish_input();
+        if (master_ >= 0)
+            close(master_);
+    }
+
+    void feed(const std::string& bytes) { ASSERT_EQ(write(feed_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void finish_input()
+    {
+        if (feed_ >= 0)
+            close(feed_);
+        feed_ = -1;
+    }
+
+    // Reads what the terminal shows until it holds text or the time is up.
+    bool wait_for(const std::string& text, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (shown_.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !read_some(static_cast<int>(left.count())))
+                return false;
+        }
+        return true;
+    }
+    // Reads everything until the tool ends; returns its exit status.
+    int wait_for_end()
+    {
+        while (read_some(10'000)) {
+        }
+        int raw = 0;
+        waitpid(child_, &raw, 0);
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    // What the terminal showed, its CR LF line ends read as "\n".
+    std::string shown() const
+    {
+        std::string text;
+        for (char c : shown_)
+            if (c != '\r')
+                text += c;
+        return text;
+    }
+
+private:
+    bool read_some(int milliseconds)
+    {
+        pollfd wanted{master_, POLLIN, 0};
+        if (poll(&wanted, 1, milliseconds) <= 0)
+            return false;
+        char bytes[4096];
+        const ssize_t count = read(master_, bytes, sizeof bytes);
+        if (count <= 0)
+            return false; // the tool has ended and closed the terminal
+        shown_.append(bytes, static_cast<std::size_t>(count));
+        return true;
+    }
+
+    int master_ = -1;
+    int feed_ = -1;
+    pid_t child_ = -1;
+    std::string shown_;
+};
+
+TEST_F(Console, ProgressShowsLiveOnATerminal)
+{
+    const std::string table = hourly_table(3);
+    write_file(folder / "in.txt", table);
+    const auto from_file = run_tool({"in.txt", "expected.txt"}, folder.path());
+
+    TerminalRun terminal(folder.path());
+    // The header and the first day, then nothing more for now: the month line
+    // and the first dot must show while the tool waits for the rest.
+    const std::size_t first_day = table.find("2000 1 2 1");
+    terminal.feed(table.substr(0, first_day));
+    EXPECT_TRUE(terminal.wait_for("month 1/2000 .", std::chrono::seconds(10))) << terminal.shown();
+    terminal.feed(table.substr(first_day));
+    terminal.finish_input();
+    EXPECT_EQ(terminal.wait_for_end(), 0);
+    EXPECT_EQ(terminal.shown(), from_file.out);
+    EXPECT_EQ(read_file(folder / "out.txt"), read_file(folder / "expected.txt"));
+}
+
+} // namespace
