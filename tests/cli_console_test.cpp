@@ -21,9 +21,8 @@ using test_support::run_tool;
 using test_support::temp_folder;
 using test_support::write_file;
 
-const std::string banner = "inverting specific runoffs from mm/timesteo into timesteps/mm \n";
-const std::string usage = "usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
-                          "[<number of data columns{def=auto}>]\n\n";
+using test_support::banner;
+using test_support::usage;
 
 // Hourly rows from 1 January 2000, two values each, after five header rows.
 std::string hourly_table(int days)

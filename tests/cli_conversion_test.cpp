@@ -20,7 +20,7 @@ using test_support::run_tool;
 using test_support::temp_folder;
 using test_support::write_file;
 
-const std::string banner = "inverting specific runoffs from mm/timesteo into timesteps/mm \n";
+using test_support::banner;
 
 // Five header rows whose second row names two columns, and what the tool
 // writes for them: the second row's names are not numbers, so it gets zeros.

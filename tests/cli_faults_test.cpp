@@ -20,7 +20,7 @@ using test_support::run_tool;
 using test_support::temp_folder;
 using test_support::write_file;
 
-const std::string banner = "inverting specific runoffs from mm/timesteo into timesteps/mm \n";
+using test_support::banner;
 const std::string table = "title\nYY\tMM\tDD\tHH\t101\t102\nthird\nfourth\nfifth\n"
                           "2000 1 1 1 4 2\n2000 1 1 2 0.5 -1\n2000 1 2 1 64 2.56\n";
 

@@ -17,9 +17,8 @@ using test_support::run_tool;
 using test_support::temp_folder;
 using test_support::write_file;
 
-const std::string banner = "inverting specific runoffs from mm/timesteo into timesteps/mm \n";
-const std::string usage = "usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
-                          "[<number of data columns{def=auto}>]\n\n";
+using test_support::banner;
+using test_support::usage;
 const std::string table = "title\nYY\tMM\tDD\tHH\t101\t102\t103\nthird\nfourth\nfifth\n2000 1 1 2 4 2 1\n";
 
 class FrontEnd : public testing::Test {

@@ -6,6 +6,11 @@
 
 namespace test_support {
 
+// What the tool prints first on every run, and its usage line.
+inline const std::string banner = "inverting specific runoffs from mm/timesteo into timesteps/mm \n";
+inline const std::string usage = "usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
+                                 "[<number of data columns{def=auto}>]\n\n";
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class temp_folder {
