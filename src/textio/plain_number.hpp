@@ -9,11 +9,11 @@
 
 namespace qorvalen {
 
-// Fast paths for the numbers tables are made of. Each parses from p, never
-// reading at or past end, and returns where the number stopped, or nullptr
-// when the text is not of the plain form it handles or the number may go on
-// past end; the caller then takes the general path, which gives the same
-// result for every text.
+// Fast paths for the fields and numbers tables are made of. A number parser
+// starts at p and returns where the number stopped, or nullptr when the text
+// is not of the plain form it handles or the number may go on past end; the
+// caller then takes the general path, which gives the same result for every
+// text. What lies at or past end may be read but never decides anything.
 
 // An optionally signed integer of at most 9 digits.
 inline const char* parse_plain_integer(const char* p, const char* end, std::int32_t& value) noexcept
