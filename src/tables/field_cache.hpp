@@ -1,10 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <vector>
 
 namespace qorvalen {
 
@@ -28,13 +26,7 @@ public:
         std::size_t length() const noexcept { return static_cast<std::size_t>(key >> 56); }
     };
 
-    // The entries start out zero, taken as such from the system: pages
-    // that no field reaches are never touched.
-    field_cache() : entries_(static_cast<entry*>(std::calloc(entry_count, sizeof(entry))))
-    {
-        if (entries_ == nullptr)
-            throw std::bad_alloc();
-    }
+    field_cache() : entries_(std::size_t{1} << index_bits) {}
 
     // Returns what was written for the field after its tab, or nullptr when
     // that is not known.
@@ -57,7 +49,6 @@ public:
 
 private:
     static constexpr int index_bits = 17; // 2 MiB of entries
-    static constexpr std::size_t entry_count = std::size_t{1} << index_bits;
     static constexpr std::uint64_t field_bytes = (std::uint64_t{1} << 56) - 1;
 
     static std::size_t index(std::uint64_t field) noexcept
@@ -65,10 +56,7 @@ private:
         return static_cast<std::size_t>((field * 0x9E3779B97F4A7C15ULL) >> (64 - index_bits));
     }
 
-    struct free_memory {
-        void operator()(entry* entries) const noexcept { std::free(entries); }
-    };
-    std::unique_ptr<entry[], free_memory> entries_;
+    std::vector<entry> entries_;
 };
 
 } // namespace qorvalen
