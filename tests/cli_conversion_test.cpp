@@ -241,6 +241,15 @@ TEST_F(Conversion, SecondRowNumbersAreRewrittenWithThreeDecimals)
     EXPECT_EQ(output(), "t\r\nYY\tMM\tDD\tHH\t0.063\t-0.000\t-0.000\tinf\r\n3\r\n4\r\n5\r\n");
 }
 
+TEST_F(Conversion, SecondRowDateFieldsAreOneRead)
+{
+    // The date fields stop at the first that fails: the second "-" is left
+    // for the first value, whose read uses it up, so the second value is 7.
+    // Four separate reads would have taken 7 as the hour instead.
+    convert("t\n10\t-\t-\t7\t5\t6\n3\n4\n5\n", {"5", "2"});
+    EXPECT_EQ(output(), "t\r\nYY\tMM\tDD\tHH\t0.000\t7.000\r\n3\r\n4\r\n5\r\n");
+}
+
 TEST_F(Conversion, ShortSecondRowTakesNumbersFromTheNextLine)
 {
     // Three columns but two numbers: the third comes from the next line, the
@@ -286,9 +295,10 @@ TEST_F(Conversion, HeaderRowCount)
 
 TEST_F(Conversion, HeaderRowsAreCopiedAsRead)
 {
-    // CR LF and LF both become CR LF; a lone CR and other bytes stay.
-    convert("t\xe9t\xe9\r\nYY\tMM\tDD\tHH\t1\r\na\rb\n\x01\xff\r\n5\n", {"5"});
-    EXPECT_EQ(output(), "t\xe9t\xe9\r\nYY\tMM\tDD\tHH\t0.000\r\na\rb\r\n\x01\xff\r\n5\r\n");
+    // CR LF and LF both become CR LF; a lone CR and other bytes stay, a
+    // zero byte too.
+    convert(std::string("t\xe9t\xe9\r\nYY\tMM\tDD\tHH\t1\r\na\rb\n\x01\xff\0z\r\n5\n", 33), {"5"});
+    EXPECT_EQ(output(), std::string("t\xe9t\xe9\r\nYY\tMM\tDD\tHH\t0.000\r\na\rb\r\n\x01\xff\0z\r\n5\r\n", 39));
 }
 
 TEST_F(Conversion, InputEndingInsideTheHeaderRows)

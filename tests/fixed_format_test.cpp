@@ -46,6 +46,9 @@ TEST(FixedFormat, KnownCases)
         {999999.9999999,          3, "1000000.000"},
         {1e-300,                  5, "0.00000"},
         {123456789012345678.0,    3, "123456789012345680.000"}, // 17 digits, then zeros
+        // Exact ties at the 17th digit go to the even digit, then stay put.
+        {1125899906842624.25,     3, "1125899906842624.200"},
+        {1125899906842624.75,     3, "1125899906842624.800"},
         {std::numeric_limits<double>::infinity(),  5, "inf"},
         {-std::numeric_limits<double>::infinity(), 3, "-inf"},
     };
