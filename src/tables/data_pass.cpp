@@ -128,7 +128,7 @@ data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column
             }
             char text[converted_room];
             const std::size_t length = converted_value(value, text);
-            out.write_plain(text, length);
+            out.write_text(std::string_view(text, length));
             if (field.bytes != 0 && in.next_chars() == field.end)
                 cache.store(field.bytes, text + 1, length - 1);
         }

@@ -111,8 +111,6 @@ public:
     const read_stop& last_stop() const noexcept { return stop_; }
     // Returns the number of the line the next character stands on, from 1.
     std::int64_t line_number() const noexcept { return line_; }
-    // Tells whether reading the file failed (not merely ended).
-    bool read_failed() const noexcept { return read_failed_; }
 
 private:
     static constexpr int end_of_input = -1;
@@ -121,7 +119,6 @@ private:
     void take() noexcept { ++pos_; }
     bool read_integer_slowly(std::int32_t& value);
     bool read_real_slowly(double& value);
-    bool take_sign();
     void start_reading();
     bool fill();
     void ensure(std::size_t count);

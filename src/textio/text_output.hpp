@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,18 +50,6 @@ public:
             flush();
         char* end = format_fixed(value, decimals, buffer_.data() + used_);
         used_ = static_cast<std::size_t>(end - buffer_.data());
-    }
-    // Writes text that holds no '\n'.
-    void write_plain(const char* text, std::size_t count)
-    {
-        if (count > free_space())
-            flush();
-        if (count > free_space()) {
-            write_raw(text, count);
-            return;
-        }
-        std::memcpy(buffer_.data() + used_, text, count);
-        used_ += count;
     }
     // Returns room for at least count characters (count below the buffer's
     // size), for a caller that writes them itself and then calls wrote()
