@@ -4,6 +4,13 @@
 #include <cstring>
 #include <vector>
 
+// The table holds 2^bits entries: 2 MiB by default. The fuzz build uses a
+// small one, which it fills and clears much faster, and where fields evict
+// each other often.
+#ifndef QORVALEN_FIELD_CACHE_BITS
+#define QORVALEN_FIELD_CACHE_BITS 17
+#endif
+
 namespace qorvalen {
 
 // Remembers what was written for short value fields. The values of a table
@@ -48,7 +55,7 @@ public:
     }
 
 private:
-    static constexpr int index_bits = 17; // 2 MiB of entries
+    static constexpr int index_bits = QORVALEN_FIELD_CACHE_BITS;
     static constexpr std::uint64_t field_bytes = (std::uint64_t{1} << 56) - 1;
 
     static std::size_t index(std::uint64_t field) noexcept
