@@ -65,6 +65,24 @@ std::string input_name(const std::string& path)
     return path == standard_input_path ? "(standard input)" : path;
 }
 
+// Returns text with its control characters written as \xHH, so that a
+// warning shows every byte it names.
+std::string printable(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 // Tells whether a stream is a terminal, where progress is worth seeing live.
 bool is_terminal(std::FILE* stream)
 {
@@ -142,7 +160,8 @@ int finish(run_state& run, const data_end& end)
                      input_name(run.input_path).c_str(), static_cast<long long>(end.stop.line));
     else
         std::fprintf(stderr, "qorvalen: warning: %s:%lld: cannot read \"%s\" as a number; the conversion stopped there\n",
-                     input_name(run.input_path).c_str(), static_cast<long long>(end.stop.line), end.stop.text.c_str());
+                     input_name(run.input_path).c_str(), static_cast<long long>(end.stop.line),
+                     printable(end.stop.text).c_str());
     return status_incomplete;
 }
 

@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
     conversion_case{"RepeatedFieldsConvertAlike", "1 1 2 2 1.5.3\n1 1 2 3 1.5.3\n1 1 2 4 +4 4\n1 1 2 5 4\t+4\n",
                     "1\t1\t2\t2\t0.66667\t3.33333\r\n1\t1\t2\t3\t0.66667\t3.33333\r\n"
                     "1\t1\t2\t4\t0.25000\t0.25000\r\n1\t1\t2\t5\t0.25000\t0.25000\r\n", "", 0, ""},
-    conversion_case{"ControlByteAfterAField", "1 1 2 2 4\x01 4\n",
-                    "1\t1\t2\t2\t0.25000\r\n", "", 4, "cannot read \"\x01\" as a number"},
+    // Control bytes in the warning are shown escaped, a zero byte too.
+    conversion_case{"ControlByteAfterAField", std::string("1 1 2 2 4\x01\0z 4\n", 15),
+                    "1\t1\t2\t2\t0.25000\r\n", "", 4, "cannot read \"\\x01\\x00z\" as a number"},
     conversion_case{"NoDataRows", "", "", "", 0, ""},
     conversion_case{"OnlyWhiteSpaceAfterTheLastRow", "1 1 2 2 1 2\n \t\n\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
