@@ -50,7 +50,9 @@ constexpr bool is_white_space(char c) noexcept
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-constexpr bool is_digit(char c) noexcept
+// Tells whether a character (or a character code, or -1 for the end of the
+// input) is a decimal digit.
+constexpr bool is_digit(int c) noexcept
 {
     return c >= '0' && c <= '9';
 }

@@ -39,11 +39,6 @@ long read_available(std::FILE* file, char* bytes, std::size_t size)
     }
 }
 
-bool is_digit_char(int c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
-
 } // namespace
 
 text_input::~text_input()
@@ -72,7 +67,7 @@ void text_input::open_standard_input()
 
 void text_input::start_reading()
 {
-    // Blocks go straight from the system into our own buffer.
+    // Blocks are read straight into this buffer, with the padding past them.
     buffer_.resize(block_size + padding);
 }
 
@@ -224,7 +219,7 @@ bool text_input::read_integer_slowly(std::int32_t& value)
         take();
     saturating_integer number(sign == '-');
     bool any_digit = false;
-    for (int c = peek(); is_digit_char(c); c = peek()) {
+    for (int c = peek(); is_digit(c); c = peek()) {
         number.add_digit(c - '0');
         any_digit = true;
         take();
@@ -250,7 +245,7 @@ bool text_input::read_real_slowly(double& value)
     }
     real_number number;
     bool any_digit = false;
-    for (; is_digit_char(c); c = peek()) {
+    for (; is_digit(c); c = peek()) {
         number.add_integer_digit(static_cast<char>(c));
         any_digit = true;
         take();
@@ -258,7 +253,7 @@ bool text_input::read_real_slowly(double& value)
     if (c == '.') {
         taken += '.';
         take();
-        for (c = peek(); is_digit_char(c); c = peek()) {
+        for (c = peek(); is_digit(c); c = peek()) {
             number.add_fraction_digit(static_cast<char>(c));
             any_digit = true;
             take();
@@ -277,7 +272,7 @@ bool text_input::read_real_slowly(double& value)
             take();
             c = peek();
         }
-        for (; is_digit_char(c); c = peek()) {
+        for (; is_digit(c); c = peek()) {
             number.add_exponent_digit(static_cast<char>(c));
             take();
         }
