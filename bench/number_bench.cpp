@@ -1,6 +1,6 @@
 // Micro-benchmarks for printing numbers the table way.
-#include "textio/fixed_format.hpp"
-#include "textio/plain_number.hpp"
+#include "numbers/fixed_format.hpp"
+#include "numbers/plain_number.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -26,12 +26,12 @@ void format_reciprocals(benchmark::State& state)
 {
     const std::vector<double> values = reciprocals();
     std::vector<char> text(values.size() * qorvalen::fixed_format_size(5));
+    char* const last = text.data() + text.size();
     for (auto _ : state) {
         char* out = text.data();
         for (double value : values) {
             *out++ = '\t';
-            char* end = qorvalen::format_fixed_fast<5>(value, out);
-            out = end != nullptr ? end : qorvalen::format_fixed(value, 5, out);
+            out = qorvalen::format_fixed(value, 5, out, last);
         }
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
@@ -61,20 +61,23 @@ std::string value_fields()
 
 void parse_values(benchmark::State& state)
 {
-    const std::string text = value_fields();
-    const char* end = text.data() + text.size();
+    // The fast read looks up to plain_decimal_window bytes ahead, so the
+    // fields are followed by that much padding, as the input buffer has.
+    const std::string fields = value_fields();
+    const std::string text = fields + std::string(qorvalen::plain_decimal_window, '\0');
+    const char* end = text.data() + fields.size();
     std::int64_t count = 0;
     for (auto _ : state) {
         const char* p = text.data();
         while (p < end - 1) {
             double value = 0;
-            p = qorvalen::parse_plain_decimal(p, end, value) + 1;
+            p = qorvalen::parse_plain_decimal_padded(p, end, value) + 1;
             benchmark::DoNotOptimize(value);
             ++count;
         }
     }
     state.SetItemsProcessed(count);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fields.size()));
 }
 BENCHMARK(parse_values);
 

@@ -5,7 +5,7 @@
 
 #include "help.hpp"
 #include "tables/tables.hpp"
-#include "textio/leading_integer.hpp"
+#include "numbers/leading_integer.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,13 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
-
-#if defined(_WIN32)
-#include <io.h>
-#else
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -33,22 +27,18 @@ constexpr int status_incomplete = 4;
 constexpr int status_write = 5;
 
 constexpr std::int32_t default_headrows = 5;
-// More columns than any table holds; guards the second-row values' memory.
+// More columns than any table holds: a larger count is a mistake on the
+// command line, refused before any file is touched.
 constexpr std::int32_t max_column_count = 1'000'000;
-// The second line's first 12 characters are passed over by the scan text.
-constexpr std::size_t date_heading_chars = 12;
 
 // Everything the run holds, created at its start and released at its end.
 struct run_state {
     std::int32_t headrows = default_headrows;
     std::int32_t column_count = 0;
-    std::string line;    // the line buffer: one input line, or the scan text
-    std::string scratch; // the scratch buffer: the scan text's copy, then a word
     std::string input_path;
     std::string output_path;
     text_input input;
     text_output output;
-    std::vector<double> second_row_values;
 };
 
 void print_text(std::string_view text)
@@ -86,11 +76,7 @@ std::string printable(const std::string& text)
 // Tells whether a stream is a terminal, where progress is worth seeing live.
 bool is_terminal(std::FILE* stream)
 {
-#if defined(_WIN32)
-    return _isatty(_fileno(stream)) != 0;
-#else
     return isatty(fileno(stream)) != 0;
-#endif
 }
 
 // Tells whether both paths name one existing file, through any links.
@@ -123,23 +109,9 @@ int open_files(run_state& run)
     return 0;
 }
 
-// Reads the first two lines and leaves the scan text in the line buffer and
-// the second line from its 13th character on in the scratch buffer. Returns
-// false when there is no second line or it is too short.
-bool take_scan_text(run_state& run)
-{
-    if (!run.input.read_line(run.line) || !run.input.read_line(run.line) ||
-        run.line.size() <= date_heading_chars)
-        return false;
-    run.scratch.assign(run.line, date_heading_chars);
-    run.line = run.scratch + '\t';
-    return true;
-}
-
 // Closes both files and says how the run ended. Returns the exit status.
 int finish(run_state& run, const data_end& end)
 {
-    run.second_row_values = {};
     const bool read_ok = run.input.close();
     const bool write_ok = run.output.close();
     if (!read_ok) {
@@ -207,19 +179,26 @@ int qorvalen_main(int argc, char** argv)
     run.output_path = argv[2];
     if (const int status = open_files(run); status != 0)
         return status;
-    if (!take_scan_text(run)) {
+    const opening_lines lines = read_opening_lines(run.input);
+    if (!holds_columns(lines)) {
         std::printf("error reading input file\n");
         return status_input;
     }
-    if (!columns_given)
-        run.column_count = count_columns(run.line, run.scratch);
+    // The report shows the word that ended the count, or with a given count
+    // the whole scan text, line end and all.
+    std::string_view report_text = scan_text(lines);
+    column_scan scan;
+    if (!columns_given) {
+        scan = count_columns(scan_text(lines));
+        run.column_count = scan.count;
+        report_text = scan.word;
+    }
     std::printf("%d columns ", run.column_count);
-    print_text(run.scratch);
+    print_text(report_text);
     std::printf("\n");
 
-    run.second_row_values.assign(run.column_count < 0 ? 0 : static_cast<std::size_t>(run.column_count) + 1, 0.0);
     run.input.restart();
-    copy_header_rows(run.input, run.output, run.line, run.headrows, run.column_count, run.second_row_values);
+    copy_header_rows(run.input, run.output, run.headrows, run.column_count);
     const data_end end =
         convert_data_rows(run.input, run.output, run.column_count, progress_console{stdout, is_terminal(stdout)});
     return finish(run, end);

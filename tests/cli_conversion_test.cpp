@@ -3,7 +3,7 @@
 
 #include "support.hpp"
 
-#include "textio/fixed_format.hpp"
+#include "numbers/fixed_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +206,7 @@ TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)
             const double value = std::strtod(fields[next].c_str(), nullptr);
             char expected[qorvalen::fixed_format_size(5)];
             const std::string want = value > 0
-                ? std::string(expected, qorvalen::format_fixed_exactly(1.0 / value, 5, expected)) : "0";
+                ? std::string(expected, qorvalen::format_fixed_exactly(1.0 / value, 5, expected, expected + sizeof expected)) : "0";
             ASSERT_EQ(text, want) << fields[next];
             ++next;
         }

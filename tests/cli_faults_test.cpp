@@ -71,7 +71,7 @@ TEST_F(Faults, SecondRowOfManyColumns)
     std::string row = "2000 1 1 2";
     std::string converted = "2000\t1\t1\t2";
     for (int column = 1; column <= 300; ++column) {
-        second += "\t" + std::to_string(1000 + column);
+        second.append(1, '\t').append(std::to_string(1000 + column));
         row += " 4";
         converted += "\t0.25000";
     }

@@ -9,7 +9,7 @@ namespace {
 struct count_case {
     const char* second_row_rest; // the second header row past its 12th character
     std::int32_t count;
-    const char* last_word;       // what the scratch buffer holds at the end
+    const char* last_word;       // the word that ended the count
 };
 
 TEST(ColumnCount, CountsTheTabSeparatedFields)
@@ -34,38 +34,21 @@ TEST(ColumnCount, CountsTheTabSeparatedFields)
         {"101\t102",                      2,  ""},       // no line end at the end of the input
     };
     for (const count_case& c : cases) {
-        std::string scratch = c.second_row_rest;
-        std::string text = scratch + '\t';
-        EXPECT_EQ(qorvalen::count_columns(text, scratch), c.count) << c.second_row_rest;
-        EXPECT_EQ(scratch, c.last_word) << c.second_row_rest;
+        const qorvalen::column_scan scan = qorvalen::count_columns(c.second_row_rest);
+        EXPECT_EQ(scan.count, c.count) << c.second_row_rest;
+        EXPECT_EQ(scan.word, c.last_word) << c.second_row_rest;
     }
 }
 
-TEST(ColumnCount, ScanTextLongerThan1200Characters)
+TEST(ColumnCount, WideRowsAreCountedWhole)
 {
-    std::string scratch;
+    // 400 fields take about 1,600 characters: no working copy of a fixed
+    // size may cut the text the count reads.
+    std::string text;
     for (int column = 1; column <= 400; ++column)
-        scratch += std::to_string(column) + '\t';
-    scratch += "\n";
-    std::string text = scratch + '\t';
-    EXPECT_EQ(qorvalen::count_columns(text, scratch), 400);
-}
-
-TEST(TextRoutines, FindPositionAndCutFront)
-{
-    using qorvalen::find_position;
-    EXPECT_EQ(find_position("ab\tc\t", "\t"), 2u);
-    EXPECT_EQ(find_position("\tab", "\t"), 0u);
-    EXPECT_EQ(find_position("abc", "\t"), 0u); // no match reads as the start
-    EXPECT_EQ(find_position("", "\t"), 0u);
-
-    std::string text = "abcdef";
-    qorvalen::cut_front(text, 2);
-    EXPECT_EQ(text, "cdef");
-    qorvalen::cut_front(text, 0);
-    EXPECT_EQ(text, "cdef");
-    qorvalen::cut_front(text, 10);
-    EXPECT_EQ(text, "");
+        text += std::to_string(column) + '\t';
+    text += "\n";
+    EXPECT_EQ(qorvalen::count_columns(text).count, 400);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "reference_format.hpp"
 #include "sweep_size.hpp"
-#include "textio/fixed_format.hpp"
+#include "numbers/fixed_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 std::string formatted(double value, int decimals)
 {
     char text[qorvalen::fixed_format_size(17)];
-    return std::string(text, qorvalen::format_fixed(value, decimals, text));
+    return std::string(text, qorvalen::format_fixed(value, decimals, text, text + sizeof text));
 }
 
 struct format_case {
@@ -75,9 +75,34 @@ std::string exact_rounding(const std::string& exact, int decimals)
         }
         digits[at] = '0';
         if (at == 0)
-            digits.insert(0, "1");
+            digits.insert(0, 1, '1');
     }
     return digits;
+}
+
+TEST(FixedFormat, WritesOnlyInsideItsRoom)
+{
+    // value       decimals  expected
+    const format_case cases[] = {
+        {0.25,         5, "0.25000"},  // the fast form
+        {0.015625,     5, "0.01563"},  // the exact form
+        {-12.5,        3, "-12.500"},
+        {1e20,         5, "100000000000000000000.00000"},
+    };
+    for (const format_case& c : cases) {
+        const std::size_t length = std::string(c.expected).size();
+        for (const std::size_t room : {length - 1, length, length + 1, std::size_t{40}}) {
+            // Guard bytes past the room must stay as they were.
+            std::string text(room + 8, '#');
+            char* const first = text.data();
+            char* const end = qorvalen::format_fixed(c.value, c.decimals, first, first + room);
+            EXPECT_EQ(text.substr(room), "########") << c.expected << " in " << room;
+            if (room < length)
+                EXPECT_EQ(end, nullptr) << c.expected << " in " << room;
+            else
+                EXPECT_EQ(std::string(first, end), c.expected) << c.expected << " in " << room;
+        }
+    }
 }
 
 TEST(FixedFormat, SeventeenDigitRoundingDecidesNearHalves)
@@ -131,7 +156,7 @@ TEST(FixedFormat, ExactHalvesRoundAwayFromZero)
             const double value = static_cast<double>(odd) * unit;
             const std::string exact = test_support::exact_decimal(value);
             ASSERT_EQ(formatted(value, decimals), exact_rounding(exact, decimals)) << exact;
-            ASSERT_EQ(formatted(-value, decimals), "-" + exact_rounding(exact, decimals)) << exact;
+            ASSERT_EQ(formatted(-value, decimals), std::string(1, '-').append(exact_rounding(exact, decimals))) << exact;
         }
     }
 }
@@ -150,8 +175,8 @@ TEST(FixedFormat, FastFormAgreesWithTheExactPath)
         const double value = i % 2 == 0 ? 1.0 / (static_cast<double>(random() % 10'000'000 + 1) / 1000.0)
                                         : std::pow(10.0, exponent(random));
         for (int decimals : {3, 5}) {
-            const std::string expected(exact, qorvalen::format_fixed_exactly(value, decimals, exact));
-            const std::string got(fast, qorvalen::format_fixed(value, decimals, fast));
+            const std::string expected(exact, qorvalen::format_fixed_exactly(value, decimals, exact, std::end(exact)));
+            const std::string got(fast, qorvalen::format_fixed(value, decimals, fast, std::end(fast)));
             ASSERT_EQ(got, expected) << std::hexfloat << value << " at " << decimals;
         }
         fast_taken += qorvalen::format_fixed_fast<5>(value, fast) != nullptr;

@@ -72,7 +72,7 @@ std::string exact_decimal(double value)
     std::string digits = to_digits(number);
     if (static_cast<int>(digits.size()) <= scale)
         digits.insert(0, static_cast<std::size_t>(scale) - digits.size() + 1, '0');
-    digits.insert(digits.size() - static_cast<std::size_t>(scale), ".");
+    digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
     return digits;
 }
 
@@ -95,7 +95,7 @@ std::string reference_fixed(double value, int decimals)
         digits.replace(cut, std::string::npos, digits.size() - cut, '0');
         std::string head = digits.substr(0, cut);
         if (up && increment(head)) {
-            head.insert(0, "1");
+            head.insert(0, 1, '1');
             ++integer_digits;
         }
         digits = head + digits.substr(cut);
@@ -108,7 +108,7 @@ std::string reference_fixed(double value, int decimals)
     const bool up = digits[static_cast<std::size_t>(wanted)] >= '5';
     digits.resize(static_cast<std::size_t>(wanted));
     if (up && increment(digits)) {
-        digits.insert(0, "1");
+        digits.insert(0, 1, '1');
         ++integer_digits;
     }
 
@@ -118,7 +118,10 @@ std::string reference_fixed(double value, int decimals)
     std::string result = std::signbit(value) ? "-" : "";
     result += integer_part;
     if (decimals > 0)
-        result += "." + digits.substr(static_cast<std::size_t>(integer_digits));
+        {
+        result += '.';
+        result += digits.substr(static_cast<std::size_t>(integer_digits));
+    }
     return result;
 }
 

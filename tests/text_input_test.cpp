@@ -1,6 +1,6 @@
 #include "support.hpp"
 #include "sweep_size.hpp"
-#include "textio/text_input.hpp"
+#include "streams/text_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,16 +167,21 @@ std::string random_number_field(std::mt19937_64& random)
         field += '-';
     else if (sign == 1)
         field += '+';
+    // Appends the digits, a point and the decimals; no point for none.
+    auto decimal = [&](std::size_t integer_digits, std::size_t decimal_digits, bool point) {
+        field += digits(integer_digits);
+        if (point)
+            field.append(1, '.').append(digits(decimal_digits));
+    };
     switch (random() % 6) {
-    case 0: field += digits(random() % 3 + 1) + "." + digits(3); break;     // table values
-    case 1: field += digits(random() % 8 + 1) + "." + digits(random() % 8); break;
-    case 2: field += "." + digits(random() % 8 + 1); break;
-    case 3: field += digits(random() % 8 + 1); break;
-    case 4: field += digits(random() % 30 + 1) + "." + digits(random() % 30); break;
+    case 0: decimal(random() % 3 + 1, 3, true); break;     // table values
+    case 1: decimal(random() % 8 + 1, random() % 8, true); break;
+    case 2: decimal(0, random() % 8 + 1, true); break;
+    case 3: decimal(random() % 8 + 1, 0, false); break;
+    case 4: decimal(random() % 30 + 1, random() % 30, true); break;
     default:
-        field += digits(random() % 20 + 1) + (random() % 2 ? "." + digits(random() % 5) : "");
-        field += (random() % 2 ? "e" : "E") + std::string(random() % 2 ? "-" : "") +
-                 std::to_string(random() % 330);
+        decimal(random() % 20 + 1, random() % 5, random() % 2 == 0);
+        field.append(random() % 2 ? "e" : "E").append(random() % 2 ? "-" : "").append(std::to_string(random() % 330));
         break;
     }
     return field;

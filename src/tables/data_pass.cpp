@@ -1,38 +1,43 @@
+#include "numbers/fixed_format.hpp"
 #include "tables/date_fields.hpp"
 #include "tables/field_cache.hpp"
 #include "tables/tables.hpp"
-#include "textio/fixed_format.hpp"
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace qorvalen {
 
 namespace {
 
-// Room for what converted_value writes.
+// Room for what write_converted_value writes.
 constexpr std::size_t converted_room = 1 + fixed_format_size(5);
 
-// Writes what a value read becomes: a tab, then its reciprocal with 5
-// decimals when it is above 0 and 0 otherwise. Returns the length.
-std::size_t converted_value(double value, char* text) noexcept
+// Writes what a value read becomes, straight into the output: a tab, then
+// its reciprocal with 5 decimals when it is above 0 and 0 otherwise.
+// Returns the text after the tab, for the cache.
+std::string_view write_converted_value(double value, text_output& out)
 {
+    char* const text = out.room(converted_room);
     text[0] = '\t';
-    if (!(value > 0.0)) {
+    char* end = text + 2;
+    if (value > 0.0)
+        end = format_fixed(1.0 / value, 5, text + 1, text + converted_room);
+    else
         text[1] = '0';
-        return 2;
-    }
-    return static_cast<std::size_t>(format_fixed(1.0 / value, 5, text + 1) - text);
+    out.wrote(end);
+    return {text + 1, static_cast<std::size_t>(end - text - 1)};
 }
 
 // Where the conversion stopped: the failed read's place, or, when the input
 // ended inside the row, the row's own line.
-data_end stopped_at(const text_input& in, std::int64_t row_line)
+read_stop stopped_at(const text_input& in, std::int64_t row_line)
 {
-    data_end end{false, in.last_stop()};
-    if (end.stop.text.empty())
-        end.stop.line = row_line;
-    return end;
+    read_stop stop = in.last_stop();
+    if (stop.text.empty())
+        stop.line = row_line;
+    return stop;
 }
 
 // Writes the next fields as long as the cache knows them, for at most count
@@ -61,6 +66,34 @@ std::int32_t write_known_fields(text_input& in, text_output& out, const field_ca
     return done;
 }
 
+// Reads one value and writes what it becomes. Returns false, writing
+// nothing, when it cannot be read.
+bool convert_value(text_input& in, text_output& out, field_cache& cache)
+{
+    // A short field lies whole in the buffer with the byte that ends it, so
+    // reading it needs no refill and field.end still points into the same
+    // buffer afterwards: the read took exactly the field when it stops there.
+    const short_field field = short_field_at(in.next_chars(), in.chars_end());
+    double value = 0.0;
+    if (!in.read_real(value))
+        return false;
+    const std::string_view text = write_converted_value(value, out);
+    if (field.bytes != 0 && in.next_chars() == field.end)
+        cache.store(field.bytes, text.data(), text.size());
+    return true;
+}
+
+void write_date_fields(text_output& out, const date_fields& date)
+{
+    out.write_integer(date.YY);
+    out.write_char('\t');
+    out.write_integer(date.MM);
+    out.write_char('\t');
+    out.write_integer(date.DD);
+    out.write_char('\t');
+    out.write_integer(date.HH);
+}
+
 // How often live progress marks are flushed at most.
 constexpr std::chrono::milliseconds live_flush_interval{100};
 
@@ -83,59 +116,53 @@ void print_progress(const date_fields& date, const progress_console& console,
     }
 }
 
+// Converts the row that begins at the next character, which is no white
+// space: its date fields, then its column_count values, then drops the rest
+// of the line it ends on. A value that cannot be read ends the data after
+// this row, but the columns after it are still tried and written when they
+// can be read. Returns where the first failed read stopped, or nothing when
+// every field was read.
+std::optional<read_stop> convert_row(text_input& in, text_output& out, field_cache& cache,
+                                     std::int32_t column_count, const progress_console& console,
+                                     std::chrono::steady_clock::time_point& last_flush)
+{
+    const std::int64_t row_line = in.line_number();
+    date_fields date;
+    if (!read_date_fields(in, date))
+        return stopped_at(in, row_line); // nothing is written for this row
+    print_progress(date, console, last_flush);
+    write_date_fields(out, date);
+
+    std::optional<read_stop> first_failure;
+    std::int32_t column = 0;
+    while (column < column_count) {
+        column += write_known_fields(in, out, cache, column_count - column);
+        if (column == column_count)
+            break;
+        if (!convert_value(in, out, cache) && !first_failure)
+            first_failure = stopped_at(in, row_line);
+        ++column;
+    }
+    out.write_line_end();
+    in.skip_line();
+    return first_failure;
+}
+
 } // namespace
 
 data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column_count,
                            const progress_console& console)
 {
-    data_end end;
     std::chrono::steady_clock::time_point last_flush{};
-    bool data_ended = false;
     field_cache cache;
-    while (!data_ended && !out.failed()) {
+    while (!out.failed()) {
         in.skip_white_space();
         if (in.at_end())
             break; // nothing but white space left: the clean end
-        const std::int64_t row_line = in.line_number();
-        date_fields date;
-        if (!read_date_fields(in, date)) {
-            end = stopped_at(in, row_line);
-            break;
-        }
-        print_progress(date, console, last_flush);
-
-        out.write_integer(date.YY);
-        out.write_char('\t');
-        out.write_integer(date.MM);
-        out.write_char('\t');
-        out.write_integer(date.DD);
-        out.write_char('\t');
-        out.write_integer(date.HH);
-        // A value that cannot be read ends the data after this row; the
-        // columns after it are still tried and written when they can be read.
-        for (std::int32_t column = 1; column <= column_count; ++column) {
-            column += write_known_fields(in, out, cache, column_count - column + 1);
-            if (column > column_count)
-                break;
-            const short_field field = short_field_at(in.next_chars(), in.chars_end());
-            double value = 0.0;
-            if (!in.read_real(value)) {
-                if (!data_ended) {
-                    data_ended = true;
-                    end = stopped_at(in, row_line);
-                }
-                continue;
-            }
-            char text[converted_room];
-            const std::size_t length = converted_value(value, text);
-            out.write_text(std::string_view(text, length));
-            if (field.bytes != 0 && in.next_chars() == field.end)
-                cache.store(field.bytes, text + 1, length - 1);
-        }
-        out.write_line_end();
-        in.skip_line();
+        if (std::optional<read_stop> stop = convert_row(in, out, cache, column_count, console, last_flush))
+            return {false, std::move(*stop)};
     }
-    return end;
+    return {};
 }
 
 } // namespace qorvalen

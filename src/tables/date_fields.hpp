@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textio/text_input.hpp"
+#include "streams/text_input.hpp"
 
 #include <cstdint>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "numbers/plain_number.hpp"
+
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,12 +16,44 @@
 
 namespace qorvalen {
 
+// A short field of the input, seen before it is read.
+struct short_field {
+    std::uint64_t bytes = 0; // its bytes, the first in the lowest place; 0 for none
+    const char* end = nullptr;
+};
+
+// Returns how many of the eight bytes, from the first, come before the first
+// byte below 0x21: every white space byte is one, and so are the other
+// control bytes. 8 when there is none. Works on 7 bits a byte, so no carry
+// runs between bytes.
+inline int bytes_before_blank(std::uint64_t word) noexcept
+{
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    const std::uint64_t at_least_0x21 = ((word & ~high_bits) + 0x5F5F5F5F5F5F5F5FULL) | word;
+    const std::uint64_t flags = ~at_least_0x21 & high_bits;
+    return flags == 0 ? 8 : std::countr_zero(flags) / 8;
+}
+
+// Returns the field at p, before end: when it follows at most one tab or
+// blank, holds 1 to 7 bytes and is ended by a byte below 0x21, all before
+// end; otherwise a field with no bytes. Reads the byte at p even when p is
+// end, so the text must be padded by at least one byte.
+inline short_field short_field_at(const char* p, const char* end) noexcept
+{
+    p += *p == '\t' || *p == ' ';
+    if (end - p < 8)
+        return {};
+    const std::uint64_t word = plain_detail::load_eight(p);
+    const int length = bytes_before_blank(word);
+    if (length == 8)
+        return {};
+    return {word & ((std::uint64_t{1} << (8 * length)) - 1), p + length};
+}
+
 // Remembers what was written for short value fields. The values of a table
 // repeat (a few thousand readings with three decimals, zeros, missing-value
 // marks), and the text written for a field that is read whole depends on
 // its bytes alone, so a field seen before is written without converting it.
-// Entries are 16 bytes, so that much of the table stays in the processor's
-// caches.
 class field_cache {
 public:
     // The longest text kept, after the tab that every text begins with.
@@ -32,6 +67,8 @@ public:
 
         std::size_t length() const noexcept { return static_cast<std::size_t>(key >> 56); }
     };
+    // Small entries keep more of the table in the processor's caches.
+    static_assert(sizeof(entry) == 16);
 
     field_cache() : entries_(std::size_t{1} << index_bits) {}
 
@@ -57,10 +94,13 @@ public:
 private:
     static constexpr int index_bits = QORVALEN_FIELD_CACHE_BITS;
     static constexpr std::uint64_t field_bytes = (std::uint64_t{1} << 56) - 1;
+    // Fibonacci hashing: 2^64 divided by the golden ratio spreads the
+    // field's bytes over the top index_bits bits.
+    static constexpr std::uint64_t hash_multiplier = 0x9E3779B97F4A7C15ULL;
 
     static std::size_t index(std::uint64_t field) noexcept
     {
-        return static_cast<std::size_t>((field * 0x9E3779B97F4A7C15ULL) >> (64 - index_bits));
+        return static_cast<std::size_t>((field * hash_multiplier) >> (64 - index_bits));
     }
 
     std::vector<entry> entries_;

@@ -1,37 +1,71 @@
+// tables/: the runoff table and its inverse. The phases of a run, in the
+// order the front end calls them: the opening lines, the column count, the
+// header pass and the data pass. None keeps state between calls.
 #pragma once
 
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
+#include "streams/text_input.hpp"
+#include "streams/text_output.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qorvalen {
 
-// Returns the position, from 0, of the first place where pattern occurs in
-// text, and 0 when it does not occur at all: a match at the start and no
-// match give the same answer, which the column count relies on.
-std::size_t find_position(std::string_view text, std::string_view pattern) noexcept;
+// 1. The opening lines.
 
-// Removes the first count characters of text in place (all of them when it
-// is shorter); the rest moves to the front.
-void cut_front(std::string& text, std::size_t count) noexcept;
+// The characters at the front of the second line that the column count
+// passes over: room for the "YY\tMM\tDD\tHH\t" of the date fields.
+constexpr std::size_t date_heading_chars = 12;
 
-// Counts the data columns in the scan text: the second header row from its
-// 13th character on, with a tab appended. Consumes text from the front and
-// leaves in scratch the word that ended the count, or the empty text when the
-// fields ran out. Returns 0 or more.
-std::int32_t count_columns(std::string& text, std::string& scratch);
+// The first two lines of the input, read as the column count needs them.
+struct opening_lines {
+    int count = 0;      // how many were there: 0, 1 or 2
+    std::string second; // the second line as read, line end included
+};
+
+// Reads the first two lines, each as one line read of at most
+// max_line_chars characters.
+opening_lines read_opening_lines(text_input& in);
+
+// Tells whether the second line is long enough to hold column fields:
+// more than date_heading_chars characters, its line end counted.
+inline bool holds_columns(const opening_lines& lines) noexcept
+{
+    return lines.count == 2 && lines.second.size() > date_heading_chars;
+}
+
+// Returns the text the columns are counted in: the second line past its
+// first date_heading_chars characters. Needs holds_columns(lines).
+inline std::string_view scan_text(const opening_lines& lines) noexcept
+{
+    return std::string_view(lines.second).substr(date_heading_chars);
+}
+
+// 2. The column count.
+
+struct column_scan {
+    std::int32_t count = 0;
+    // The word that ended the count, itself counted; empty when the fields
+    // ran out.
+    std::string word;
+};
+
+// Counts the tab-separated fields of the scan text up to and including the
+// first whose first word does not begin with a nonzero integer. Empty
+// fields are passed over; a field of blanks lets the next word count twice.
+column_scan count_columns(std::string_view scan_text);
+
+// 3. The header pass.
 
 // Copies the first headrows rows from in to out, rewriting the second as the
-// "YY\tMM\tDD\tHH" heading with the numbers read from it, which are stored in
-// second_row_values[1..column_count] (a number that cannot be read leaves its
-// zero). Stops early at the end of the input. line is the line buffer.
-void copy_header_rows(text_input& in, text_output& out, std::string& line, std::int32_t headrows,
-                      std::int32_t column_count, std::vector<double>& second_row_values);
+// "YY\tMM\tDD\tHH" heading followed by the column_count numbers read from it
+// with 3 decimals (a number that cannot be read is 0.000). Stops early at
+// the end of the input.
+void copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count);
+
+// 4. The data pass.
 
 // How the data rows ended.
 struct data_end {

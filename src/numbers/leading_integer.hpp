@@ -1,4 +1,8 @@
+// numbers/: reading and printing numbers the way the tables hold them.
+// Leading integers, as atoi and "%d" read them, saturating at 32 bits.
 #pragma once
+
+#include "numbers/char_classes.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -42,19 +46,5 @@ private:
 // anything else ends the number. A text without digits gives 0; a value
 // beyond 32 bits saturates.
 std::int32_t leading_integer(std::string_view text) noexcept;
-
-// Tells whether a byte is white space to formatted input in the C locale:
-// blank, tab, line feed, vertical tab, form feed or carriage return.
-constexpr bool is_white_space(char c) noexcept
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Tells whether a character (or a character code, or -1 for the end of the
-// input) is a decimal digit.
-constexpr bool is_digit(int c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
 
 } // namespace qorvalen

@@ -1,23 +1,18 @@
-#include "textio/text_input.hpp"
+#include "streams/text_input.hpp"
 
-#include "textio/real_number.hpp"
+#include "numbers/real_number.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-
-#if defined(_WIN32)
-#include <io.h>
-#else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace qorvalen {
 
 namespace {
 
-constexpr std::size_t block_size = 256 * 1024;
 // Bytes kept readable past the text, so that fast number reads may look ahead.
 constexpr std::size_t padding = plain_decimal_window;
 constexpr std::size_t max_stop_text = 40;
@@ -26,14 +21,10 @@ constexpr char end_of_file_byte = 26;
 // Reads what the file has now, up to size bytes, waiting only until there is
 // something: a pipe's rows are converted as they come, not a block later.
 // Returns the count, 0 at the end, or -1 when reading failed.
-long read_available(std::FILE* file, char* bytes, std::size_t size)
+long read_available(int file, char* bytes, std::size_t size)
 {
     for (;;) {
-#if defined(_WIN32)
-        const long got = _read(_fileno(file), bytes, static_cast<unsigned>(size > 0x40000000 ? 0x40000000 : size));
-#else
-        const long got = static_cast<long>(read(fileno(file), bytes, size));
-#endif
+        const long got = static_cast<long>(read(file, bytes, size));
         if (got >= 0 || errno != EINTR)
             return got;
     }
@@ -48,19 +39,23 @@ text_input::~text_input()
 
 bool text_input::open(const std::string& path)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    file_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file_ < 0)
         return false;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr)
+    struct stat status {};
+    if (fstat(file_, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(file_);
+        file_ = -1;
+        errno = EISDIR;
         return false;
+    }
     start_reading();
     return true;
 }
 
 void text_input::open_standard_input()
 {
-    file_ = stdin;
+    file_ = STDIN_FILENO;
     owns_file_ = false;
     start_reading();
 }
@@ -68,14 +63,14 @@ void text_input::open_standard_input()
 void text_input::start_reading()
 {
     // Blocks are read straight into this buffer, with the padding past them.
-    buffer_.resize(block_size + padding);
+    buffer_.resize(block_size + 1 + padding);
 }
 
 bool text_input::close()
 {
-    if (file_ != nullptr && owns_file_)
-        std::fclose(file_);
-    file_ = nullptr;
+    if (file_ >= 0 && owns_file_)
+        ::close(file_);
+    file_ = -1;
     return !read_failed_;
 }
 
@@ -121,14 +116,16 @@ bool text_input::append_block()
 {
     const std::size_t before = end_;
     while (end_ == before && !ended_) {
-        if (buffer_.size() - end_ < padding + 2)
-            buffer_.resize(buffer_.size() * 2);
+        // Room for a waiting carriage return, a block and the padding.
+        const std::size_t needed = end_ + 1 + block_size + padding;
+        if (buffer_.size() < needed)
+            buffer_.resize(std::max(needed, 2 * buffer_.size()));
         const std::size_t start = end_;
         if (pending_cr_) {
             buffer_[end_++] = '\r';
             pending_cr_ = false;
         }
-        const long got = read_available(file_, buffer_.data() + end_, buffer_.size() - padding - end_);
+        const long got = read_available(file_, buffer_.data() + end_, block_size);
         const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
         if (got <= 0) {
             ended_ = true;

@@ -1,10 +1,28 @@
 #include "tables/tables.hpp"
 
-#include "textio/leading_integer.hpp"
+#include "numbers/leading_integer.hpp"
+
+#include <algorithm>
 
 namespace qorvalen {
 
 namespace {
+
+// Returns the position, from 0, of the first place where pattern occurs in
+// text, and 0 when it does not occur at all: a match at the start and no
+// match give the same answer, which the count below relies on.
+std::size_t find_position(std::string_view text, std::string_view pattern) noexcept
+{
+    const std::size_t position = text.find(pattern);
+    return position == std::string_view::npos ? 0 : position;
+}
+
+// Removes the first count characters of text (all of them when it is
+// shorter).
+void cut_front(std::string_view& text, std::size_t count) noexcept
+{
+    text.remove_prefix(std::min(count, text.size()));
+}
 
 // Reads the first word of text into word, as "%s" does: a run of characters
 // other than white space, after any white space at the front. Returns false,
@@ -25,9 +43,12 @@ bool read_first_word(std::string_view text, std::string& word)
 
 } // namespace
 
-std::int32_t count_columns(std::string& text, std::string& scratch)
+column_scan count_columns(std::string_view scan_text)
 {
-    std::int32_t count = 0;
+    // A tab at the end, so that the last field ends like the others.
+    const std::string fields = std::string(scan_text) + '\t';
+    std::string_view text = fields;
+    column_scan scan;
     do {
         // Pass over the tabs at the front. With no tab left at all the text
         // is cut away to nothing, as the position of "no match" is 0 too.
@@ -36,16 +57,16 @@ std::int32_t count_columns(std::string& text, std::string& scratch)
         // Count the field's first word, then cut up to the next tab. A field
         // of blanks lets the word of the field after it be read while only
         // the blanks are cut, so that word is counted again.
-        if (read_first_word(text, scratch)) {
-            ++count;
+        if (read_first_word(text, scan.word)) {
+            ++scan.count;
             cut_front(text, find_position(text, "\t"));
         } else {
-            scratch.clear();
+            scan.word.clear();
         }
         // The word that does not begin with a nonzero integer ends the count,
         // after being counted itself.
-    } while (leading_integer(scratch) != 0);
-    return count;
+    } while (leading_integer(scan.word) != 0);
+    return scan;
 }
 
 } // namespace qorvalen

@@ -1,9 +1,11 @@
+// streams/: the table files as byte streams, read and written the way a
+// text-mode stream does on the platform the tables come from.
+// Writing: every line end as CR LF, in large blocks, errors kept.
 #pragma once
 
-#include "textio/fixed_format.hpp"
+#include "numbers/fixed_format.hpp"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +50,7 @@ public:
     {
         if (free_space() < number_room)
             flush();
-        char* end = format_fixed(value, decimals, buffer_.data() + used_);
+        char* end = format_fixed(value, decimals, buffer_.data() + used_, buffer_.data() + buffer_.size());
         used_ = static_cast<std::size_t>(end - buffer_.data());
     }
     // Returns room for at least count characters (count below the buffer's
@@ -71,7 +73,7 @@ private:
     void write_raw(const char* bytes, std::size_t count);
     void flush();
 
-    std::FILE* file_ = nullptr;
+    int file_ = -1;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -1,4 +1,4 @@
-#include "textio/leading_integer.hpp"
+#include "numbers/leading_integer.hpp"
 
 namespace qorvalen {
 

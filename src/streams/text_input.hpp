@@ -1,11 +1,14 @@
+// streams/: the table files as byte streams, read and written the way a
+// text-mode stream does on the platform the tables come from.
+// Reading: line ends, byte 26, line reads and the formatted number reads.
 #pragma once
 
-#include "textio/leading_integer.hpp"
-#include "textio/plain_number.hpp"
+#include "numbers/char_classes.hpp"
+#include "numbers/leading_integer.hpp"
+#include "numbers/plain_number.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,8 @@ struct read_stop {
 // Reads a file the way a text-mode stream does on every system: a carriage
 // return directly followed by a line feed is one line end ('\n'), any other
 // carriage return is an ordinary character, and a byte 26 ends the input.
-// The file is read in large blocks and translated as it arrives.
+// The file is read in blocks of block_size bytes and translated as they
+// arrive.
 //
 // Until restart() is called, everything read is kept, so restart() can go
 // back to the first byte without seeking: pipes work like files.
@@ -36,8 +40,11 @@ public:
     text_input& operator=(const text_input&) = delete;
     ~text_input();
 
-    // Opens the file for reading. Returns false when it cannot be opened or
-    // is a directory.
+    // Bytes asked of the file at a time.
+    static constexpr std::size_t block_size = 256 * 1024;
+
+    // Opens the file for reading. Returns false, with errno set, when it
+    // cannot be opened or is a directory.
     bool open(const std::string& path);
     // Reads standard input, which is left open at the end.
     void open_standard_input();
@@ -90,7 +97,8 @@ public:
     {
         skip_white_space();
         const char* start = buffer_.data() + pos_;
-        if (const char* stop = parse_plain_decimal(start, buffer_.data() + end_, value)) {
+        // The buffer keeps plain_decimal_window bytes past its text.
+        if (const char* stop = parse_plain_decimal_padded(start, buffer_.data() + end_, value)) {
             pos_ += static_cast<std::size_t>(stop - start);
             return true;
         }
@@ -127,7 +135,7 @@ private:
     void note_stop(std::string taken);
     std::size_t take_line(std::string* line);
 
-    std::FILE* file_ = nullptr;
+    int file_ = -1;
     bool owns_file_ = true;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;            // next character

@@ -1,4 +1,4 @@
-#include "textio/real_number.hpp"
+#include "numbers/real_number.hpp"
 
 #include <algorithm>
 #include <charconv>

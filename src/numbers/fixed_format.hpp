@@ -1,3 +1,5 @@
+// numbers/: reading and printing numbers the way the tables hold them.
+// Printing a double with a fixed number of decimals, the table way.
 #pragma once
 
 #include <bit>
@@ -15,17 +17,19 @@ constexpr std::size_t fixed_format_size(int decimals) noexcept
     return 311 + static_cast<std::size_t>(decimals);
 }
 
-// Writes value (not a NaN) with the given number of decimals (0 to 17) the way the
-// tables are printed: the value is first rounded to 17 significant digits
-// (ties to even), and that decimal number is then rounded to the decimals
-// with halves going away from zero, so 0.0625 at 3 decimals is 0.063. The
-// sign of a negative value or of -0 is kept, even when the digits are all
-// zero. Infinity is written as inf. Writes at most fixed_format_size(decimals)
-// characters and returns the end of what it wrote.
-inline char* format_fixed(double value, int decimals, char* out) noexcept;
+// Writes value (not a NaN) with the given number of decimals (0 to 17) into
+// [first, last) the way the tables are printed: the value is first rounded to
+// 17 significant digits (ties to even), and that decimal number is then
+// rounded to the decimals with halves going away from zero, so 0.0625 at 3
+// decimals is 0.063. The sign of a negative value or of -0 is kept, even when
+// the digits are all zero. Infinity is written as inf. Returns the end of
+// what it wrote, or nullptr, having written nothing that counts, when the
+// text does not fit; fixed_format_size(decimals) bytes always suffice. Bytes
+// between the returned end and last may be overwritten.
+inline char* format_fixed(double value, int decimals, char* first, char* last) noexcept;
 
-// format_fixed the long way, for every value.
-char* format_fixed_exactly(double value, int decimals, char* out) noexcept;
+// format_fixed the long way, for every value; the same contract.
+char* format_fixed_exactly(double value, int decimals, char* first, char* last) noexcept;
 
 namespace fixed_detail {
 
@@ -41,23 +45,22 @@ inline constexpr char digit_pairs[] =
     "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
     "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
+// The byte tricks below store a word's lowest byte first.
+static_assert(std::endian::native == std::endian::little, "qorvalen's number code needs a little-endian machine");
+
 // Writes the digits of a number below 10,000 without a branch on its length:
 // all four digits are put together in a register, the leading zeros shifted
 // out, and four bytes stored (those past the digits are written over next).
+// Needs 4 bytes of room.
 inline char* write_small_integer(std::uint32_t value, char* out) noexcept
 {
     const int length = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint16_t high;
-        std::uint16_t low;
-        std::memcpy(&high, digit_pairs + 2 * (value / 100), 2);
-        std::memcpy(&low, digit_pairs + 2 * (value % 100), 2);
-        const std::uint32_t digits = (high | std::uint32_t{low} << 16) >> (8 * (4 - length));
-        std::memcpy(out, &digits, 4);
-    } else {
-        for (int at = length - 1; at >= 0; --at, value /= 10)
-            out[at] = static_cast<char>('0' + value % 10);
-    }
+    std::uint16_t high;
+    std::uint16_t low;
+    std::memcpy(&high, digit_pairs + 2 * (value / 100), 2);
+    std::memcpy(&low, digit_pairs + 2 * (value % 100), 2);
+    const std::uint32_t digits = (high | std::uint32_t{low} << 16) >> (8 * (4 - length));
+    std::memcpy(out, &digits, 4);
     return out + length;
 }
 
@@ -75,12 +78,17 @@ inline std::uint64_t eight_digit_characters(std::uint32_t value) noexcept
     return lanes + 0x3030303030303030ULL;
 }
 
-// Writes the integer part and the decimals of units / 10^decimals.
+// Room that write_units and so format_fixed_fast need: 20 integer digits,
+// the point and 5 decimals, and the whole words the short forms store.
+constexpr std::size_t fast_format_room = 26;
+
+// Writes the integer part and the decimals of units / 10^decimals; needs
+// fast_format_room bytes of room.
 template <int decimals>
 char* write_units(std::uint64_t units, char* out) noexcept
 {
     constexpr std::uint64_t scale = power_of_ten(decimals);
-    if constexpr (decimals == 5 && std::endian::native == std::endian::little) {
+    if constexpr (decimals == 5) {
         // Below 1000 the whole number is eight digits: three for the integer
         // part, leading zeros shifted out, and five decimals.
         if (units < 100'000'000) {
@@ -167,14 +175,16 @@ char* format_fixed_fast(double value, char* out) noexcept
     return fixed_detail::write_units<decimals>(units, out);
 }
 
-inline char* format_fixed(double value, int decimals, char* out) noexcept
+inline char* format_fixed(double value, int decimals, char* first, char* last) noexcept
 {
     char* end = nullptr;
-    if (decimals == 5)
-        end = format_fixed_fast<5>(value, out);
-    else if (decimals == 3)
-        end = format_fixed_fast<3>(value, out);
-    return end != nullptr ? end : format_fixed_exactly(value, decimals, out);
+    if (last - first >= static_cast<std::ptrdiff_t>(fixed_detail::fast_format_room)) {
+        if (decimals == 5)
+            end = format_fixed_fast<5>(value, first);
+        else if (decimals == 3)
+            end = format_fixed_fast<3>(value, first);
+    }
+    return end != nullptr ? end : format_fixed_exactly(value, decimals, first, last);
 }
 
 } // namespace qorvalen

@@ -1,6 +1,8 @@
+// numbers/: reading and printing numbers the way the tables hold them.
+// Fast reads of the plain numbers tables are made of.
 #pragma once
 
-#include "textio/leading_integer.hpp"
+#include "numbers/char_classes.hpp"
 
 #include <bit>
 #include <cstddef>
@@ -31,9 +33,12 @@ inline const char* parse_plain_integer(const char* p, const char* end, std::int3
     return p;
 }
 
-// Bytes that parse_plain_decimal may read from where it starts, however
+// Bytes that parse_plain_decimal_padded may read from where it starts, however
 // short the number: callers keep that much readable.
 constexpr std::size_t plain_decimal_window = 17;
+
+// The byte tricks below read a word's first byte from its lowest place.
+static_assert(std::endian::native == std::endian::little, "qorvalen's number code needs a little-endian machine");
 
 namespace plain_detail {
 
@@ -42,13 +47,7 @@ namespace plain_detail {
 inline std::uint64_t load_eight(const char* p) noexcept
 {
     std::uint64_t word;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, p, sizeof word);
-    } else {
-        word = 0;
-        for (int at = 7; at >= 0; --at)
-            word = word << 8 | static_cast<unsigned char>(p[at]);
-    }
+    std::memcpy(&word, p, sizeof word);
     return word;
 }
 
@@ -75,46 +74,14 @@ inline std::uint64_t digits_value(std::uint64_t word, int count) noexcept
     return (((word & mask) * mul1) + (((word >> 16) & mask) * mul2)) >> 32;
 }
 
-// Returns how many of the eight bytes, from the first, come before the first
-// byte below 0x21: every white space byte is one, and so are the other
-// control bytes. 8 when there is none. Works on 7 bits a byte, so no carry
-// runs between bytes.
-inline int bytes_before_blank(std::uint64_t word) noexcept
-{
-    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
-    const std::uint64_t at_least_0x21 = ((word & ~high_bits) + 0x5F5F5F5F5F5F5F5FULL) | word;
-    const std::uint64_t flags = ~at_least_0x21 & high_bits;
-    return flags == 0 ? 8 : std::countr_zero(flags) / 8;
-}
-
 } // namespace plain_detail
-
-// A short field of the input, seen before it is read.
-struct short_field {
-    std::uint64_t bytes = 0; // its bytes, the first in the lowest place; 0 for none
-    const char* end = nullptr;
-};
-
-// Returns the field at p, before end: when it follows at most one tab or
-// blank, holds 1 to 7 bytes and is ended by a byte below 0x21, all before
-// end; otherwise a field with no bytes.
-inline short_field short_field_at(const char* p, const char* end) noexcept
-{
-    p += *p == '\t' || *p == ' ';
-    if (end - p < 8)
-        return {};
-    const std::uint64_t word = plain_detail::load_eight(p);
-    const int length = plain_detail::bytes_before_blank(word);
-    if (length == 8)
-        return {};
-    return {word & ((std::uint64_t{1} << (8 * length)) - 1), p + length};
-}
 
 // An optionally signed decimal without exponent, with at most 7 digits in
 // front of the point and 7 after it. Its digits make an integer below 2^53
 // and the power of ten that scales it is exact in a double, so one division
-// rounds it correctly. Reads plain_decimal_window bytes from p, whatever end.
-inline const char* parse_plain_decimal(const char* p, const char* end, double& value) noexcept
+// rounds it correctly. Reads plain_decimal_window bytes from p, whatever end:
+// the text must be padded with that many readable bytes.
+inline const char* parse_plain_decimal_padded(const char* p, const char* end, double& value) noexcept
 {
     // Up to 1e8: eight decimals are counted before they are refused.
     static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};

@@ -1,4 +1,6 @@
-#include "textio/fixed_format.hpp"
+#include "numbers/fixed_format.hpp"
+
+#include <cstddef>
 
 #include <charconv>
 #include <cmath>
@@ -68,9 +70,8 @@ char digit_at(const decimal& number, int weight) noexcept
     return index >= 0 && index < number.count ? number.digits[index] : '0';
 }
 
-} // namespace
-
-char* format_fixed_exactly(double value, int decimals, char* out) noexcept
+// Writes the whole text into out, which holds fixed_format_size(decimals).
+char* write_exactly(double value, int decimals, char* out) noexcept
 {
     if (std::signbit(value)) {
         *out++ = '-';
@@ -97,6 +98,21 @@ char* format_fixed_exactly(double value, int decimals, char* out) noexcept
             *out++ = digit_at(number, weight);
     }
     return out;
+}
+
+} // namespace
+
+char* format_fixed_exactly(double value, int decimals, char* first, char* last) noexcept
+{
+    if (last - first >= static_cast<std::ptrdiff_t>(fixed_format_size(decimals)))
+        return write_exactly(value, decimals, first);
+    char text[fixed_format_size(17)];
+    const char* const end = write_exactly(value, decimals, text);
+    const auto length = end - text;
+    if (length > last - first)
+        return nullptr;
+    std::memcpy(first, text, static_cast<std::size_t>(length));
+    return first + length;
 }
 
 } // namespace qorvalen

@@ -1,8 +1,11 @@
-#include "textio/text_output.hpp"
+#include "streams/text_output.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qorvalen {
 
@@ -10,39 +13,54 @@ namespace {
 
 constexpr std::size_t block_size = 256 * 1024;
 
+// Writes all the bytes, however the system splits them. Returns false on
+// failure.
+bool write_all(int file, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = write(file, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 } // namespace
 
 text_output::~text_output()
 {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    if (file_ >= 0)
+        ::close(file_);
 }
 
 bool text_output::open(const std::string& path)
 {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr)
+    file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file_ < 0)
         return false;
-    std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_.resize(block_size);
     return true;
 }
 
 void text_output::flush()
 {
-    if (used_ > 0 && !failed_ && std::fwrite(buffer_.data(), 1, used_, file_) != used_)
+    if (used_ > 0 && !failed_ && !write_all(file_, buffer_.data(), used_))
         failed_ = true;
     used_ = 0;
 }
 
 bool text_output::close()
 {
-    if (file_ == nullptr)
+    if (file_ < 0)
         return !failed_;
     flush();
-    if (std::fclose(file_) != 0)
+    if (::close(file_) != 0)
         failed_ = true;
-    file_ = nullptr;
+    file_ = -1;
     return !failed_;
 }
 
