@@ -69,10 +69,13 @@ TEST_F(Console, PipesConvertLikeTheFile)
     ASSERT_EQ(from_file.status, 0);
     const std::string expected = read_file(folder / "expected.txt");
 
-    // A pipe fed in pieces, a compressed file, /dev/stdin and process
-    // substitution: none of them can be read twice.
+    // A pipe fed in pieces, a FIFO fed in pieces, a compressed file,
+    // /dev/stdin and process substitution: none of them can be read twice,
+    // and the first lines come in several reads.
     const char* commands[] = {
         "{ head -c 30; sleep 0.05; head -c 30; sleep 0.05; cat; } <in.txt | \"$QORVALEN\" - out.txt",
+        "mkfifo pipe || exit 99; { for part in 1 2 3; do head -c 40 >&3; sleep 0.05; done; cat >&3; } 3>pipe "
+        "<in.txt & \"$QORVALEN\" pipe out.txt; status=$?; wait; exit $status",
         "gzip -c in.txt >in.txt.gz && zcat in.txt.gz | \"$QORVALEN\" - out.txt",
         "\"$QORVALEN\" /dev/stdin out.txt <in.txt",
         "cat in.txt | \"$QORVALEN\" /dev/stdin out.txt",

@@ -36,6 +36,12 @@ struct conversion_case {
     std::string warning;       // what standard error must contain; empty: nothing at all
 };
 
+// Shows a case by its name in test names and failures.
+void PrintTo(const conversion_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DataRows : public testing::TestWithParam<conversion_case> {};
 
 TEST_P(DataRows, ConvertsAsTheTableFormatSays)
@@ -157,16 +163,44 @@ TEST_F(Conversion, ValuesAfterAnUnreadableOneAreStillWritten)
     EXPECT_NE(run.err.find("in.txt:6: cannot read \"-\" as a number"), std::string::npos) << run.err;
 }
 
-TEST_F(Conversion, LongRestOfRowIsReadAsTheNextRow)
+TEST_F(Conversion, LinesAreReadAtMost1999CharactersAtATime)
 {
-    // The rest after the last value is taken 1,999 characters at a time.
-    const std::string rest(1999, ' ');
-    convert(header_in + "1 1 2 2 1 2" + rest + "1 1 2 3 4 5\n");
-    EXPECT_EQ(output(), header_out + "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n");
-    // One blank less, and the line read takes the first "1" of the row too.
-    const auto run = convert(header_in + "1 1 2 2 1 2" + rest.substr(1) + "1 1 2 3 4 5\n");
-    EXPECT_EQ(output(), header_out + "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t2\t3\t4\t0.20000\r\n");
-    EXPECT_EQ(run.status, 4);
+    const std::string h1998(1998, 'h');
+    const std::string h1999(1999, 'h');
+    const std::string blanks(1999, ' ');
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string> arguments; // after the two paths
+        std::string output;
+        std::string columns; // the column report
+        int status;
+    } cases[] = {
+        // A header line of 1,999 characters with its line end is one line.
+        {"HeaderLineFits", "t\nYY\tMM\tDD\tHH\t1\n" + h1998 + "\n" + h1998 + "\nfifth\n1 1 1 2 4\n", {},
+         "t\r\nYY\tMM\tDD\tHH\t0.000\r\n" + h1998 + "\r\n" + h1998 + "\r\nfifth\r\n1\t1\t1\t2\t0.25000\r\n", "1 columns \n", 0},
+        // One more, and its line end is the next header row: "fifth" is then
+        // read as data.
+        {"HeaderLineInTwoPieces", "t\nYY\tMM\tDD\tHH\t1\n" + h1999 + "\n" + h1999 + "\nfifth\n1 1 1 2 4\n", {},
+         "t\r\nYY\tMM\tDD\tHH\t0.000\r\n" + h1999 + "\r\n" + h1999, "1 columns \n", 4},
+        // The rest of a row after its last value, line end included, is
+        // dropped when it holds 1,999 characters...
+        {"RestOfRowFits", header_in + "1 1 2 2 1 2" + blanks + "1 1 2 3 4 5\n", {},
+         header_out + "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "2 columns \n", 0},
+        // ...and with one blank less the line read takes the next row's "1".
+        {"RestOfRowTakesTheNextField", header_in + "1 1 2 2 1 2" + blanks.substr(1) + "1 1 2 3 4 5\n", {},
+         header_out + "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t2\t3\t4\t0.20000\r\n", "2 columns \n", 4},
+        // A first line of more: the second read takes its rest, here 12
+        // characters and one column, and the first piece is copied as read.
+        {"FirstLineInTwoPieces", std::string(1999, 'a') + "YY\tMM\tDD\tHH\t101\nrest\n", {"2"},
+         std::string(1999, 'a') + "YY\tMM\tDD\tHH\t0.000\r\n", "1 columns \n", 4},
+    };
+    for (const auto& c : cases) {
+        const auto run = convert(c.input, c.arguments);
+        EXPECT_EQ(output(), c.output) << c.name;
+        EXPECT_EQ(run.out, banner + c.columns + "ready..\n") << c.name;
+        EXPECT_EQ(run.status, c.status) << c.name;
+    }
 }
 
 TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)

@@ -1,5 +1,5 @@
 // Runs the built tool on the inputs and outputs that go wrong in real use:
-// pipes, huge and oddly sized lines, closed or broken standard output.
+// huge and wide tables, closed or broken standard output.
 
 #include "support.hpp"
 
@@ -28,41 +28,6 @@ class Faults : public testing::Test {
 protected:
     temp_folder folder;
 };
-
-TEST_F(Faults, FifoInputConvertsLikeAFile)
-{
-    write_file(folder / "in.txt", table);
-    ASSERT_EQ(run_tool({"in.txt", "from_file.txt"}, folder.path()).status, 0);
-    // The writer feeds the pipe in pieces, so the first lines come in
-    // several reads and cannot be read again from the pipe.
-    const auto run = run_shell("mkfifo pipe || exit 99; { for part in 1 2 3; do head -c 40 >&3; sleep 0.05; done; "
-                               "cat >&3; } 3>pipe <in.txt & \"$QORVALEN\" pipe from_pipe.txt; status=$?; wait; "
-                               "exit $status",
-                               folder.path());
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, banner + "2 columns \n\nmonth 1/2000 ..ready..\n");
-    EXPECT_EQ(read_file(folder / "from_pipe.txt"), read_file(folder / "from_file.txt"));
-}
-
-TEST_F(Faults, LinesAround1999Characters)
-{
-    // A header line of 1,999 characters with its line end is one line; with
-    // one more it is read as two, which moves the rows after it down by one.
-    const std::string long_1998(1998, 'h');
-    const std::string long_1999(1999, 'h');
-    write_file(folder / "in.txt", "t\nYY\tMM\tDD\tHH\t1\n" + long_1998 + "\n" + long_1998 + "\nfifth\n1 1 1 2 4\n");
-    auto run = run_tool({"in.txt", "out.txt"}, folder.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(read_file(folder / "out.txt"), "t\r\nYY\tMM\tDD\tHH\t0.000\r\n" + long_1998 + "\r\n" + long_1998 +
-                                                 "\r\nfifth\r\n1\t1\t1\t2\t0.25000\r\n");
-    // The line end after 1,999 characters is taken as the next header row;
-    // "fifth" is then read as data.
-    write_file(folder / "in.txt", "t\nYY\tMM\tDD\tHH\t1\n" + long_1999 + "\n" + long_1999 + "\nfifth\n1 1 1 2 4\n");
-    run = run_tool({"in.txt", "out.txt"}, folder.path());
-    EXPECT_EQ(read_file(folder / "out.txt"),
-              "t\r\nYY\tMM\tDD\tHH\t0.000\r\n" + long_1999 + "\r\n" + long_1999);
-    EXPECT_EQ(run.status, 4);
-}
 
 TEST_F(Faults, SecondRowOfManyColumns)
 {

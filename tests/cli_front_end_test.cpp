@@ -146,17 +146,6 @@ TEST_F(FrontEnd, SecondLineMissingOrTooShort)
     EXPECT_EQ(result.status, 0);
 }
 
-TEST_F(FrontEnd, LongFirstLineIsReadInPieces)
-{
-    // The second read takes the rest of the first line: here 12 characters
-    // and one column. The first piece is copied as read, with no line end.
-    write_file(folder / "in.txt", std::string(1999, 'a') + "YY\tMM\tDD\tHH\t101\nrest\n");
-    const auto result = run({"in.txt", "out.txt", "2"});
-    EXPECT_EQ(result.out, banner + "1 columns \nready..\n");
-    EXPECT_EQ(read_file(folder / "out.txt"), std::string(1999, 'a') + "YY\tMM\tDD\tHH\t0.000\r\n");
-    EXPECT_EQ(result.status, 4); // "rest" is no data row
-}
-
 TEST_F(FrontEnd, LongPathsAreUsedWhole)
 {
     const std::string name(150, 'n');
@@ -174,19 +163,20 @@ TEST_F(FrontEnd, WriteErrorIsReported)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
-    // Large enough that the output fills more than one block.
-    std::string input = table;
-    for (int row = 0; row < 40000; ++row)
-        input += "2000 1 1 2 4 2 1\n";
-    write_file(folder / "in.txt", input);
-    for (const std::string& size : {std::string("small"), std::string("large")}) {
-        if (size == "small")
-            write_file(folder / "in.txt", table);
-        else
-            write_file(folder / "in.txt", input);
+    // One data row, written at the close; and enough that the output fills
+    // many blocks, the first write failing while the rows go on.
+    const struct {
+        const char* name;
+        int extra_rows;
+    } cases[] = {{"one block", 0}, {"many blocks", 40000}};
+    for (const auto& c : cases) {
+        std::string input = table;
+        for (int row = 0; row < c.extra_rows; ++row)
+            input += "2000 1 1 2 4 2 1\n";
+        write_file(folder / "in.txt", input);
         const auto result = run({"in.txt", "/dev/full"});
-        EXPECT_EQ(result.out, banner + "3 columns \nerror writing file /dev/full\n") << size;
-        EXPECT_EQ(result.status, 5) << size;
+        EXPECT_EQ(result.out, banner + "3 columns \nerror writing file /dev/full\n") << c.name;
+        EXPECT_EQ(result.status, 5) << c.name;
     }
 }
 

@@ -190,7 +190,8 @@ std::string random_number_field(std::mt19937_64& random)
 TEST(TextInput, RealReadsAgreeWithStrtod)
 {
     // Every field read, fast or general, in a large file that crosses block
-    // ends, must be the double strtod gives, bit for bit.
+    // ends, must be the double strtod gives, bit for bit: while the input is
+    // kept for the restart, and after it, as the data pass reads.
     std::mt19937_64 random(5);
     std::vector<std::string> fields;
     std::string bytes;
@@ -200,13 +201,18 @@ TEST(TextInput, RealReadsAgreeWithStrtod)
     }
     test_support::temp_folder folder;
     test_support::write_file(folder / "in", bytes);
-    text_input in;
-    ASSERT_TRUE(in.open((folder / "in").string()));
-    for (const std::string& field : fields) {
-        double value = 0;
-        ASSERT_TRUE(in.read_real(value)) << field;
-        const double expected = std::strtod(field.c_str(), nullptr);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << field;
+    for (const bool restarted : {false, true}) {
+        text_input in;
+        ASSERT_TRUE(in.open((folder / "in").string()));
+        if (restarted)
+            in.restart();
+        for (const std::string& field : fields) {
+            double value = 0;
+            ASSERT_TRUE(in.read_real(value)) << field;
+            const double expected = std::strtod(field.c_str(), nullptr);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
+                << field << (restarted ? " after the restart" : "");
+        }
     }
 }
 
@@ -224,21 +230,34 @@ protected:
 
 TEST_F(TextInputBlocks, CrLfSplitAcrossBlocksIsOneLineEnd)
 {
-    // Line ends fall at every offset around the block size, so some CR LF
-    // pairs are split between two blocks.
+    // The file is read block_size bytes at a time; a CR LF pair straddles
+    // each of the first four block ends, with short lines between them.
+    constexpr std::size_t block = text_input::block_size;
     std::string bytes;
     std::string expected;
-    for (int i = 0; bytes.size() < 600'000; ++i) {
-        const std::string field(static_cast<std::size_t>(i % 7 + 1), static_cast<char>('a' + i % 26));
-        bytes += field + "\r\n";
-        expected += field + "\n";
+    auto add_line = [&](const std::string& text) {
+        bytes += text + "\r\n";
+        expected += text + "\n";
+    };
+    for (std::size_t end = block; end <= 4 * block; end += block) {
+        for (int i = 0; bytes.size() + 20 < end - 1; ++i)
+            add_line(std::string(static_cast<std::size_t>(i % 7 + 1), static_cast<char>('a' + i % 26)));
+        add_line(std::string(end - 1 - bytes.size(), 'x'));
+        ASSERT_EQ(bytes.substr(end - 1, 2), "\r\n");
     }
-    open(bytes);
-    std::string got;
-    std::string line;
-    while (in.read_line(line))
-        got += line;
-    EXPECT_EQ(got, expected);
+    add_line("last");
+    test_support::write_file(folder / "in", bytes);
+    for (const bool restarted : {false, true}) {
+        text_input input;
+        ASSERT_TRUE(input.open((folder / "in").string()));
+        if (restarted)
+            input.restart();
+        std::string got;
+        std::string line;
+        while (input.read_line(line))
+            got += line;
+        EXPECT_EQ(got, expected) << (restarted ? "after the restart" : "kept for the restart");
+    }
 }
 
 TEST_F(TextInputBlocks, RestartReplaysFromTheFirstByte)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int qorvalen_main(int argc, char** argv);
@@ -36,8 +37,11 @@ std::string read_bytes(const std::filesystem::path& path)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    folder = std::filesystem::temp_directory_path() / ("qorvalen-fuzz-" + std::to_string(std::rand()));
-    std::filesystem::create_directories(folder);
+    // A folder of its own, so that parallel fuzz jobs do not share files.
+    std::string pattern = (std::filesystem::temp_directory_path() / "qorvalen-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    folder = pattern;
     // The console output is not what is tested here.
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();
