@@ -28,14 +28,17 @@ void print_help(std::FILE* console)
         "  per time step with the reciprocals with 5 decimals. Its lines end in CR LF.\n"
         "\n"
         "exit status:\n"
-        "  0  the whole input was converted\n"
+        "  0  the input was converted row for row (standard error may warn of\n"
+        "     fields left over, long lines or no data rows)\n"
         "  1  the command line is wrong, or asks for more than 1000000 columns\n"
-        "  2  the input cannot be opened or read, or its second line is missing or\n"
-        "     holds 12 characters or fewer\n"
+        "  2  the input cannot be opened or read, is compressed, or its second line\n"
+        "     is missing or holds 12 characters or fewer\n"
         "  3  the output cannot be opened, or is the input file\n"
-        "  4  the conversion stopped at a row it could not read (see standard error);\n"
-        "     the output holds the rows before it\n"
-        "  5  writing the output failed\n",
+        "  4  the output is not the input converted row for row (see standard\n"
+        "     error): the conversion stopped at a row it could not read, which is\n"
+        "     written with the values that could be read; a row ran onto a later\n"
+        "     line; or the input ended inside the header rows\n"
+        "  5  writing the output or the report on standard output failed\n",
         console);
 }
 

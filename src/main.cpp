@@ -1,17 +1,23 @@
 // qorvalen: turns a runoff table (mm per time step) into the inverse runoff
 // table (time steps per mm). This file is the entry point and the front end:
-// it reads the command line, owns the run's buffers and files, drives the
-// phases in order and gives every console message and exit status.
+// it reads the command line, owns the run's files, drives the phases in
+// order and gives every console message and exit status.
 
+#include "console_text.hpp"
 #include "help.hpp"
-#include "tables/tables.hpp"
 #include "numbers/leading_integer.hpp"
+#include "streams/compressed_formats.hpp"
+#include "tables/tables.hpp"
+#include "warnings.hpp"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,10 +37,14 @@ constexpr std::int32_t default_headrows = 5;
 // command line, refused before any file is touched.
 constexpr std::int32_t max_column_count = 1'000'000;
 
+// The input path that names standard input.
+constexpr std::string_view standard_input_path = "-";
+
 // Everything the run holds, created at its start and released at its end.
 struct run_state {
     std::int32_t headrows = default_headrows;
     std::int32_t column_count = 0;
+    bool columns_given = false;
     std::string input_path;
     std::string output_path;
     text_input input;
@@ -46,31 +56,26 @@ void print_text(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// The input path that names standard input.
-constexpr const char* standard_input_path = "-";
-
-// Returns how the input is named in messages.
-std::string input_name(const std::string& path)
+// Opens /dev/null on each of the standard descriptors that is closed, before
+// any file is opened: a file would otherwise take its number, and the
+// console's text would land in a table.
+void open_closed_standard_descriptors()
 {
-    return path == standard_input_path ? "(standard input)" : path;
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY); // takes the lowest number
 }
 
-// Returns text with its control characters written as \xHH, so that a
-// warning shows every byte it names.
-std::string printable(const std::string& text)
+// Returns how the input is named in messages.
+std::string input_name(const run_state& run)
 {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            shown += escaped;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return run.input_path == standard_input_path ? "(standard input)" : run.input_path;
+}
+
+// Says on standard error why a file could not be used.
+void explain(const char* verb, const std::string& name, const std::string& reason)
+{
+    std::fprintf(stderr, "qorvalen: cannot %s '%s': %s\n", verb, printable(name).c_str(), reason.c_str());
 }
 
 // Tells whether a stream is a terminal, where progress is worth seeing live.
@@ -86,16 +91,37 @@ bool same_file(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error);
 }
 
+// Refuses a compressed or archived input, naming the command that reads it.
+// Returns 0 or the failure status.
+int refuse_compressed_input(run_state& run, int argc, char** argv)
+{
+    const compressed_format* format = compressed_format_of(run.input.peek_chars(compressed_magic_bytes));
+    if (format == nullptr)
+        return 0;
+    std::string command = run.input_path == standard_input_path ? std::string("... | ") + format->decompress
+                                                                : format->decompress + (" " + run.input_path);
+    command += " | qorvalen -";
+    for (int argument = 2; argument < argc; ++argument)
+        command += std::string(" ") + argv[argument];
+    explain("read", input_name(run),
+            std::string("it is compressed with ") + format->name + "; decompress it first: " + printable(command));
+    return status_input;
+}
+
 // Opens the input, then creates the output. Returns 0 or the failure status.
-int open_files(run_state& run)
+int open_files(run_state& run, int argc, char** argv)
 {
     const bool from_standard_input = run.input_path == standard_input_path;
     if (from_standard_input) {
         run.input.open_standard_input();
     } else if (!run.input.open(run.input_path)) {
+        const int error = errno;
         std::printf("error opening file%s\n", run.input_path.c_str());
+        explain("open", run.input_path, std::strerror(error));
         return status_input;
     }
+    if (const int status = refuse_compressed_input(run, argc, argv); status != 0)
+        return status;
     // Opening the output empties it; when it is the input, that would lose it.
     // Standard input is checked through the name the system gives it.
     if (same_file(from_standard_input ? "/dev/stdin" : run.input_path, run.output_path)) {
@@ -103,15 +129,76 @@ int open_files(run_state& run)
         return status_output;
     }
     if (!run.output.open(run.output_path)) {
+        const int error = errno;
         std::printf("error opeinng file %s\n", run.output_path.c_str());
+        explain("open", run.output_path, std::strerror(error));
         return status_output;
     }
     return 0;
 }
 
-// Closes both files and says how the run ended. Returns the exit status.
-int finish(run_state& run, const data_end& end)
+// Says why the opening lines hold no columns to count.
+void explain_short_input(const run_state& run, const opening_lines& lines)
 {
+    std::string reason = lines.count == 0   ? "the input is empty"
+                         : lines.count == 1 ? "the input has only one line"
+                                            : "its second line has " + std::to_string(lines.second.size()) +
+                                                  " characters, and the columns begin after the first 12";
+    if (lines.count == 1 && lines.first.find('\r') != std::string::npos)
+        reason += ", which holds carriage returns: classic Macintosh line ends, which tr '\\r' '\\n' converts";
+    explain("read", input_name(run), reason);
+}
+
+// Reads the command line into the run's settings. Returns 0 or the failure
+// status.
+int read_command_line(run_state& run, int argc, char** argv)
+{
+    const int argument_count = argc - 1;
+    if (argument_count < 2) {
+        std::fputs(usage_text, stdout);
+        return status_usage;
+    }
+    if (argument_count >= 3)
+        run.headrows = leading_integer(argv[3]);
+    if (run.headrows == 0)
+        std::printf("%d header rows..\n\n", run.headrows);
+    // The column count comes from the command line only with exactly four
+    // arguments; otherwise it is counted in the second header row.
+    run.columns_given = argument_count == 4;
+    if (run.columns_given) {
+        run.column_count = leading_integer(argv[4]);
+        if (run.column_count > max_column_count) {
+            std::printf("error: %d data columns are more than the %d this tool takes\n", run.column_count,
+                        max_column_count);
+            return status_usage;
+        }
+    }
+    run.input_path = argv[1];
+    run.output_path = argv[2];
+    return 0;
+}
+
+// Settles the column count from the second line and reports it: the count,
+// then the word that ended the count, or with a given count the whole scan
+// text, line end and all.
+void settle_column_count(run_state& run, const opening_lines& lines)
+{
+    std::string_view report_text = scan_text(lines);
+    column_scan scan;
+    if (!run.columns_given) {
+        scan = count_columns(scan_text(lines));
+        run.column_count = scan.count;
+        report_text = scan.word;
+    }
+    std::printf("%d columns ", run.column_count);
+    print_text(report_text);
+    std::printf("\n");
+}
+
+// Closes both files and says how the run ended. Returns the exit status.
+int finish(run_state& run, const header_end& header, const data_end& data)
+{
+    const line_cuts cuts = run.input.cuts();
     const bool read_ok = run.input.close();
     const bool write_ok = run.output.close();
     if (!read_ok) {
@@ -123,18 +210,16 @@ int finish(run_state& run, const data_end& end)
         return status_write;
     }
     std::printf("ready..\n");
-    if (end.clean)
-        return 0;
-    // The output holds what was converted up to here; say where it stopped.
-    std::fflush(stdout);
-    if (end.stop.text.empty())
-        std::fprintf(stderr, "qorvalen: warning: %s:%lld: the input ends inside this row; the conversion stopped there\n",
-                     input_name(run.input_path).c_str(), static_cast<long long>(end.stop.line));
-    else
-        std::fprintf(stderr, "qorvalen: warning: %s:%lld: cannot read \"%s\" as a number; the conversion stopped there\n",
-                     input_name(run.input_path).c_str(), static_cast<long long>(end.stop.line),
-                     printable(end.stop.text).c_str());
-    return status_incomplete;
+    const bool console_ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    const int console_error = errno;
+    const bool incomplete = print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given,
+                                            header, data, cuts});
+    if (!console_ok) {
+        std::fprintf(stderr, "qorvalen: cannot write the report to standard output: %s\n",
+                     std::strerror(console_error));
+        return status_write;
+    }
+    return incomplete ? status_incomplete : 0;
 }
 
 } // namespace
@@ -143,6 +228,7 @@ int finish(run_state& run, const data_end& end)
 // target calls it directly, so it returns instead of exiting.
 int qorvalen_main(int argc, char** argv)
 {
+    open_closed_standard_descriptors();
     const int argument_count = argc - 1;
     if (argument_count == 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         print_help(stdout);
@@ -153,55 +239,26 @@ int qorvalen_main(int argc, char** argv)
         return 0;
     }
     std::printf("inverting specific runoffs from mm/timesteo into timesteps/mm \n");
-    if (argument_count < 2) {
-        std::fputs(usage_text, stdout);
-        return status_usage;
-    }
 
     run_state run;
-    if (argument_count >= 3)
-        run.headrows = leading_integer(argv[3]);
-    if (run.headrows == 0)
-        std::printf("%d header rows..\n\n", run.headrows);
-    // The column count comes from the command line only with exactly four
-    // arguments; otherwise it is counted in the second header row.
-    const bool columns_given = argument_count == 4;
-    if (columns_given) {
-        run.column_count = leading_integer(argv[4]);
-        if (run.column_count > max_column_count) {
-            std::printf("error: %d data columns are more than the %d this tool takes\n", run.column_count,
-                        max_column_count);
-            return status_usage;
-        }
-    }
-
-    run.input_path = argv[1];
-    run.output_path = argv[2];
-    if (const int status = open_files(run); status != 0)
+    if (const int status = read_command_line(run, argc, argv); status != 0)
+        return status;
+    if (const int status = open_files(run, argc, argv); status != 0)
         return status;
     const opening_lines lines = read_opening_lines(run.input);
     if (!holds_columns(lines)) {
         std::printf("error reading input file\n");
+        explain_short_input(run, lines);
         return status_input;
     }
-    // The report shows the word that ended the count, or with a given count
-    // the whole scan text, line end and all.
-    std::string_view report_text = scan_text(lines);
-    column_scan scan;
-    if (!columns_given) {
-        scan = count_columns(scan_text(lines));
-        run.column_count = scan.count;
-        report_text = scan.word;
-    }
-    std::printf("%d columns ", run.column_count);
-    print_text(report_text);
-    std::printf("\n");
+    settle_column_count(run, lines);
 
     run.input.restart();
-    copy_header_rows(run.input, run.output, run.headrows, run.column_count);
-    const data_end end =
-        convert_data_rows(run.input, run.output, run.column_count, progress_console{stdout, is_terminal(stdout)});
-    return finish(run, end);
+    const header_end header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
+    const data_end data =
+        convert_data_rows(run.input, run.output, {run.column_count, !run.columns_given},
+                          progress_console{stdout, is_terminal(stdout)});
+    return finish(run, header, data);
 }
 
 #ifndef QORVALEN_NO_MAIN

@@ -27,7 +27,7 @@ using test_support::usage;
 // Hourly rows from 1 January 2000, two values each, after five header rows.
 std::string hourly_table(int days)
 {
-    std::string table = "title\nYY\tMM\tDD\tHH\t101\t102\nthird\nfourth\nfifth\n";
+    std::string table = "title\n00\t00\t00\t00\t101\t102\nthird\nfourth\nfifth\n";
     for (int day = 1; day <= days; ++day)
         for (int hour = 1; hour <= 24; ++hour)
             table += "2000 1 " + std::to_string(day) + " " + std::to_string(hour) + " 0.5 4\n";

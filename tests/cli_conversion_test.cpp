@@ -23,9 +23,9 @@ using test_support::write_file;
 using test_support::banner;
 
 // Five header rows whose second row names two columns, and what the tool
-// writes for them: the second row's names are not numbers, so it gets zeros.
-const std::string header_in = "title\nYY\tMM\tDD\tHH\t101\t102\nthird\nfourth\nfifth\n";
-const std::string header_out = "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n";
+// writes for them: the heading, then the catchment numbers.
+const std::string header_in = "title\n00\t00\t00\t00\t101\t102\nthird\nfourth\nfifth\n";
+const std::string header_out = "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\r\nthird\r\nfourth\r\nfifth\r\n";
 
 struct conversion_case {
     const char* name;
@@ -71,15 +71,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
     conversion_case{"DateFieldsLoseLeadingZeros", "00 02 29 24 1 1\n",
                     "0\t2\t29\t24\t1.00000\t1.00000\r\n", "", 0, ""},
     conversion_case{"SurplusValuesDropped", "1 1 2 2 1 2 3 4\n1 1 2 3 4 5\n",
-                    "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0, ""},
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0,
+                    "in.txt:6: the line holds 2 more fields than the 2 columns"},
     conversion_case{"MissingValueTakenFromNextLine", "1 1 2 2 1\n2 9 9\n1 1 2 3 4 5\n",
-                    "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0, ""},
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 4,
+                    "in.txt:6: the row holds only 1 of its 2 values on its line"},
     conversion_case{"CrLfIsOneLineEnd", "1 1 2 2 1 2\r\n1 1 2 3 4 5\r\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0, ""},
     // A lone carriage return is no line end: the rest of the line, second
     // row included, is dropped after the first row.
     conversion_case{"LoneCarriageReturnIsNoLineEnd", "1 1 2 2 1 2\r1 1 2 3 4 5\n",
-                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, "in.txt:6: the line holds 6 more fields"},
     conversion_case{"Byte26EndsTheInput", "1 1 2 2 1 2\n\x1a" "1 1 2 3 4 5\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
     conversion_case{"EmptyLinesPassedOver", "\n1 1 2 2 1 2\n\n\n1 1 2 3 4 5\n\n",
@@ -105,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
     // Control bytes in the warning are shown escaped, a zero byte too.
     conversion_case{"ControlByteAfterAField", std::string("1 1 2 2 4\x01\0z 4\n", 15),
                     "1\t1\t2\t2\t0.25000\r\n", "", 4, "cannot read \"\\x01\\x00z\" as a number"},
-    conversion_case{"NoDataRows", "", "", "", 0, ""},
+    conversion_case{"NoDataRows", "", "", "", 0, "in.txt: there are no data rows after the 5 header rows"},
     conversion_case{"OnlyWhiteSpaceAfterTheLastRow", "1 1 2 2 1 2\n \t\n\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
 
@@ -152,12 +154,13 @@ TEST_F(Conversion, ValuesAfterAnUnreadableOneAreStillWritten)
 {
     // "abc" stops every later read at the same place; a lone sign is used up
     // by its failing read, so the value after it is still read.
-    auto run = convert(header_in + "1 1 2 2 2 abc 4\n", {"5", "3"});
-    EXPECT_EQ(output(), "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+    const std::string three_columns = "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nfifth\n";
+    auto run = convert(three_columns + "1 1 2 2 2 abc 4\n");
+    EXPECT_EQ(output(), "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t103.000\r\nthird\r\nfourth\r\nfifth\r\n"
                         "1\t1\t2\t2\t0.50000\r\n");
     EXPECT_EQ(run.status, 4);
 
-    run = convert(header_in + "1 1 2 2 2 - 4\n1 1 2 3 1 1 1\n", {"5", "3"});
+    run = convert(three_columns + "1 1 2 2 2 - 4\n1 1 2 3 1 1 1\n");
     EXPECT_EQ(output().substr(output().find("1\t1\t2\t2")), "1\t1\t2\t2\t0.50000\t0.25000\r\n");
     EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.err.find("in.txt:6: cannot read \"-\" as a number"), std::string::npos) << run.err;
@@ -299,7 +302,7 @@ TEST_F(Conversion, ShortSecondRowTakesNumbersFromTheNextLine)
 TEST_F(Conversion, HeaderRowCount)
 {
     // One header row: the data begins at the second line, here with text.
-    auto run = convert(header_in + "1 1 2 2 1 1\n", {"1"});
+    auto run = convert("title\nYY\tMM\tDD\tHH\t101\t102\n1 1 2 2 1 1\n", {"1"});
     EXPECT_EQ(output(), "title\r\n");
     EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.err.find("in.txt:2: cannot read \"YY\" as a number"), std::string::npos) << run.err;
@@ -321,11 +324,13 @@ TEST_F(Conversion, HeaderRowCount)
     EXPECT_EQ(run.out, banner + "2 columns \nready..\n");
     EXPECT_EQ(output(), rows_out);
 
-    // More header rows than lines: what there is is copied, and a huge count
-    // ends at the end of the input.
-    run = convert("a\nYY\tMM\tDD\tHH\t1\nc\n", {"2000000000"});
-    EXPECT_EQ(output(), "a\r\nYY\tMM\tDD\tHH\t0.000\r\nc\r\n");
-    EXPECT_EQ(run.status, 0);
+    // More header rows than lines: what there is is copied, and the largest
+    // count ends at the end of the input.
+    run = convert("a\n00\t00\t00\t00\t1\nc\n", {"2147483647"});
+    EXPECT_EQ(output(), "a\r\nYY\tMM\tDD\tHH\t1.000\r\nc\r\n");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "qorvalen: warning: in.txt: the input ends after 3 of the 2147483647 header rows; "
+                       "no data row was converted\n");
 }
 
 TEST_F(Conversion, HeaderRowsAreCopiedAsRead)
@@ -339,9 +344,9 @@ TEST_F(Conversion, HeaderRowsAreCopiedAsRead)
 TEST_F(Conversion, InputEndingInsideTheHeaderRows)
 {
     // The last line is copied as read, without the line end it lacks.
-    const auto run = convert("a\nYY\tMM\tDD\tHH\t1\nc");
-    EXPECT_EQ(output(), "a\r\nYY\tMM\tDD\tHH\t0.000\r\nc");
-    EXPECT_EQ(run.status, 0);
+    const auto run = convert("a\n00\t00\t00\t00\t1\nc");
+    EXPECT_EQ(output(), "a\r\nYY\tMM\tDD\tHH\t1.000\r\nc");
+    EXPECT_EQ(run.status, 4);
 }
 
 TEST_F(Conversion, NonPositiveColumnCountWritesDateFieldsAlone)

@@ -21,7 +21,7 @@ using test_support::temp_folder;
 using test_support::write_file;
 
 using test_support::banner;
-const std::string table = "title\nYY\tMM\tDD\tHH\t101\t102\nthird\nfourth\nfifth\n"
+const std::string table = "title\n00\t00\t00\t00\t101\t102\nthird\nfourth\nfifth\n"
                           "2000 1 1 1 4 2\n2000 1 1 2 0.5 -1\n2000 1 2 1 64 2.56\n";
 
 class Faults : public testing::Test {
@@ -99,7 +99,7 @@ TEST_F(Faults, BrokenPipeEndsWithSigpipeAtMost)
 {
     // Years of hourly rows print thousands of progress marks into a pipe
     // whose reader has gone.
-    std::string input = "t\nYY\tMM\tDD\tHH\t1\n3\n4\n5\n";
+    std::string input = "t\n00\t00\t00\t00\t1\n3\n4\n5\n";
     for (int year = 1990; year < 2010; ++year)
         for (int month = 1; month <= 12; ++month)
             for (int day = 1; day <= 28; ++day)

@@ -19,7 +19,7 @@ using test_support::write_file;
 
 using test_support::banner;
 using test_support::usage;
-const std::string table = "title\nYY\tMM\tDD\tHH\t101\t102\t103\nthird\nfourth\nfifth\n2000 1 1 2 4 2 1\n";
+const std::string table = "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nfifth\n2000 1 1 2 4 2 1\n";
 
 class FrontEnd : public testing::Test {
 protected:
@@ -48,7 +48,7 @@ TEST_F(FrontEnd, CompleteRunSucceedsQuietly)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(read_file(folder / "out.txt"),
-              "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+              "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t103.000\r\nthird\r\nfourth\r\nfifth\r\n"
               "2000\t1\t1\t2\t0.25000\t0.50000\t1.00000\r\n");
 }
 
@@ -143,7 +143,7 @@ TEST_F(FrontEnd, SecondLineMissingOrTooShort)
     write_file(folder / "in.txt", "title\nYY\tMM\tDD\tHH\t\n");
     const auto result = run({"in.txt", "out.txt"});
     EXPECT_EQ(result.out, banner + "0 columns \nready..\n");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 4); // two of the five header rows
 }
 
 TEST_F(FrontEnd, LongPathsAreUsedWhole)

@@ -79,6 +79,13 @@ void text_input::restart() noexcept
     pos_ = 0;
     line_ = 1;
     keep_all_ = false;
+    cuts_ = {};
+}
+
+std::string_view text_input::peek_chars(std::size_t count)
+{
+    ensure(count);
+    return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
 }
 
 std::size_t text_input::translate(char* text, std::size_t length) noexcept
@@ -163,37 +170,84 @@ int text_input::peek()
     return static_cast<unsigned char>(buffer_[pos_]);
 }
 
-std::size_t text_input::take_line(std::string* line)
+namespace {
+
+// Counts the fields that begin in text, one continuing from before when
+// in_field is set; leaves in_field telling whether text ended inside one.
+std::int64_t count_field_starts(std::string_view text, bool& in_field) noexcept
+{
+    std::int64_t starts = 0;
+    for (const char c : text) {
+        const bool field_char = !is_white_space(c);
+        starts += field_char && !in_field;
+        in_field = field_char;
+    }
+    return starts;
+}
+
+} // namespace
+
+// Takes up to max_line_chars characters, up to and including the next line
+// end, appending them to line and counting their fields when asked.
+std::size_t text_input::take_line(std::string* line, std::int64_t* fields)
 {
     std::size_t taken = 0;
+    bool in_field = false;
+    bool carriage_return = false; // looked for on line 1 only
     while (taken < max_line_chars) {
         if (pos_ == end_ && !fill())
-            break;
+            return taken;
         const char* start = buffer_.data() + pos_;
         const std::size_t room = std::min(end_ - pos_, max_line_chars - taken);
         const char* newline = static_cast<const char*>(std::memchr(start, '\n', room));
         const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : room;
         if (line != nullptr)
             line->append(start, length);
+        if (fields != nullptr)
+            *fields += count_field_starts({start, length}, in_field);
+        if (line_ == 1 && std::memchr(start, '\r', length) != nullptr)
+            carriage_return = true;
         pos_ += length;
         taken += length;
         if (newline != nullptr) {
             ++line_;
-            break;
+            return taken;
         }
     }
+    // The read is full before the line ends: the rest is the next line's.
+    if (peek() != end_of_input)
+        note_cut(carriage_return);
     return taken;
+}
+
+void text_input::note_cut(bool carriage_return)
+{
+    if (cuts_.count > 0 && last_cut_line_ == line_)
+        return; // a line taken in several pieces is one cut line
+    if (cuts_.count == 0) {
+        cuts_.first_line = line_;
+        cuts_.first_holds_carriage_returns = carriage_return;
+    }
+    ++cuts_.count;
+    last_cut_line_ = line_;
 }
 
 bool text_input::read_line(std::string& line)
 {
     line.clear();
-    return take_line(&line) > 0;
+    return take_line(&line, nullptr) > 0;
 }
 
 void text_input::skip_line()
 {
-    take_line(nullptr);
+    take_line(nullptr, nullptr);
+}
+
+std::int64_t text_input::skip_line_counting_fields()
+{
+    std::int64_t fields = 0;
+    take_line(nullptr, &fields);
+    return fields;
 }
 
 void text_input::note_stop(std::string taken)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qorvalen {
@@ -23,6 +24,16 @@ constexpr std::size_t max_line_chars = 1999;
 struct read_stop {
     std::int64_t line = 0;
     std::string text;
+};
+
+// The line reads that took max_line_chars characters and stopped before a
+// line end, so that the rest of the line was read as the next one.
+struct line_cuts {
+    std::int64_t count = 0;      // lines cut, each counted once
+    std::int64_t first_line = 0; // the first line cut
+    // The first piece cut held a carriage return, and it was cut on line 1:
+    // the line ends are most likely carriage returns alone.
+    bool first_holds_carriage_returns = false;
 };
 
 // Reads a file the way a text-mode stream does on every system: a carriage
@@ -52,13 +63,21 @@ public:
     bool close();
 
     // Goes back to the first byte. Valid once, before which all input is kept.
+    // The line cuts are counted anew from there.
     void restart() noexcept;
+
+    // Returns up to count characters from the next one on, without taking
+    // them; fewer when the input ends first.
+    std::string_view peek_chars(std::size_t count);
 
     // Reads up to max_line_chars characters into line, up to and including the
     // next '\n'. Returns false, with line empty, at the end of the input.
     bool read_line(std::string& line);
     // Reads a line as read_line does and drops it.
     void skip_line();
+    // Reads a line as read_line does and drops it; returns how many fields,
+    // runs of characters other than white space, it held.
+    std::int64_t skip_line_counting_fields();
 
     // Tells whether the input has no character left.
     bool at_end() { return peek() == end_of_input; }
@@ -119,6 +138,8 @@ public:
     const read_stop& last_stop() const noexcept { return stop_; }
     // Returns the number of the line the next character stands on, from 1.
     std::int64_t line_number() const noexcept { return line_; }
+    // Returns the line reads so far that stopped inside a line.
+    const line_cuts& cuts() const noexcept { return cuts_; }
 
 private:
     static constexpr int end_of_input = -1;
@@ -133,7 +154,8 @@ private:
     bool append_block();
     std::size_t translate(char* text, std::size_t length) noexcept;
     void note_stop(std::string taken);
-    std::size_t take_line(std::string* line);
+    std::size_t take_line(std::string* line, std::int64_t* fields);
+    void note_cut(bool carriage_return);
 
     int file_ = -1;
     bool owns_file_ = true;
@@ -146,6 +168,8 @@ private:
     bool read_failed_ = false;
     std::int64_t line_ = 1;
     read_stop stop_;
+    line_cuts cuts_;
+    std::int64_t last_cut_line_ = 0;
 };
 
 } // namespace qorvalen

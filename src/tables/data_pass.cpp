@@ -117,14 +117,15 @@ void print_progress(const date_fields& date, const progress_console& console,
 }
 
 // Converts the row that begins at the next character, which is no white
-// space: its date fields, then its column_count values, then drops the rest
-// of the line it ends on. A value that cannot be read ends the data after
+// space: its date fields, then its columns.count values, then drops the rest
+// of the line it ends on, noting in end a row that ran on past its line and
+// fields left over on it. A value that cannot be read ends the data after
 // this row, but the columns after it are still tried and written when they
 // can be read. Returns where the first failed read stopped, or nothing when
 // every field was read.
 std::optional<read_stop> convert_row(text_input& in, text_output& out, field_cache& cache,
-                                     std::int32_t column_count, const progress_console& console,
-                                     std::chrono::steady_clock::time_point& last_flush)
+                                     const data_columns& columns, const progress_console& console,
+                                     std::chrono::steady_clock::time_point& last_flush, data_end& end)
 {
     const std::int64_t row_line = in.line_number();
     date_fields date;
@@ -132,37 +133,63 @@ std::optional<read_stop> convert_row(text_input& in, text_output& out, field_cac
         return stopped_at(in, row_line); // nothing is written for this row
     print_progress(date, console, last_flush);
     write_date_fields(out, date);
+    ++end.rows;
 
     std::optional<read_stop> first_failure;
+    bool on_its_line = in.line_number() == row_line;
+    std::int64_t values_on_its_line = 0;
     std::int32_t column = 0;
-    while (column < column_count) {
-        column += write_known_fields(in, out, cache, column_count - column);
-        if (column == column_count)
+    while (column < columns.count) {
+        // Known fields follow at most one blank each, so they never pass a
+        // line end.
+        const std::int32_t known = write_known_fields(in, out, cache, columns.count - column);
+        column += known;
+        values_on_its_line += on_its_line ? known : 0;
+        if (column == columns.count)
             break;
-        if (!convert_value(in, out, cache) && !first_failure)
+        const bool read = convert_value(in, out, cache);
+        if (!read && !first_failure)
             first_failure = stopped_at(in, row_line);
+        on_its_line = on_its_line && in.line_number() == row_line;
+        values_on_its_line += read && on_its_line;
         ++column;
     }
     out.write_line_end();
-    in.skip_line();
-    return first_failure;
+    if (first_failure) {
+        in.skip_line();
+        return first_failure;
+    }
+    if (!on_its_line) {
+        end.ran_on.note(row_line, values_on_its_line);
+        in.skip_line();
+    } else if (columns.count_left_over) {
+        if (const std::int64_t left_over = in.skip_line_counting_fields(); left_over > 0)
+            end.left_over.note(row_line, left_over);
+    } else {
+        in.skip_line();
+    }
+    return {};
 }
 
 } // namespace
 
-data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column_count,
+data_end convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
                            const progress_console& console)
 {
     std::chrono::steady_clock::time_point last_flush{};
     field_cache cache;
+    data_end end;
     while (!out.failed()) {
         in.skip_white_space();
         if (in.at_end())
             break; // nothing but white space left: the clean end
-        if (std::optional<read_stop> stop = convert_row(in, out, cache, column_count, console, last_flush))
-            return {false, std::move(*stop)};
+        if (std::optional<read_stop> stop = convert_row(in, out, cache, columns, console, last_flush, end)) {
+            end.clean = false;
+            end.stop = std::move(*stop);
+            break;
+        }
     }
-    return {};
+    return end;
 }
 
 } // namespace qorvalen

@@ -13,6 +13,24 @@
 
 namespace qorvalen {
 
+// Rows of one irregular kind: how many, and the first of them.
+struct irregular_rows {
+    std::int64_t count = 0;
+    std::int64_t first_line = 0;
+    // What the first held: the values on its own line for a row that ran
+    // on, the fields left over for a line with more fields than columns.
+    std::int64_t first_detail = 0;
+
+    // Counts one more, keeping it when it is the first.
+    void note(std::int64_t line, std::int64_t detail) noexcept
+    {
+        if (count++ == 0) {
+            first_line = line;
+            first_detail = detail;
+        }
+    }
+};
+
 // 1. The opening lines.
 
 // The characters at the front of the second line that the column count
@@ -22,7 +40,8 @@ constexpr std::size_t date_heading_chars = 12;
 // The first two lines of the input, read as the column count needs them.
 struct opening_lines {
     int count = 0;      // how many were there: 0, 1 or 2
-    std::string second; // the second line as read, line end included
+    std::string first;  // each as read, line end included
+    std::string second;
 };
 
 // Reads the first two lines, each as one line read of at most
@@ -59,11 +78,24 @@ column_scan count_columns(std::string_view scan_text);
 
 // 3. The header pass.
 
+// What the header pass found.
+struct header_end {
+    std::int64_t rows_found = 0; // header rows there were, at most those asked for
+    // The second header row, when it was read as numbers: where it began,
+    // whether its four date fields were numbers (else where they stopped),
+    // and whether its reads ran on past its line.
+    bool second_row_read = false;
+    std::int64_t second_row_line = 0;
+    bool date_fields_read = true;
+    read_stop date_stop;
+    irregular_rows ran_on;
+};
+
 // Copies the first headrows rows from in to out, rewriting the second as the
 // "YY\tMM\tDD\tHH" heading followed by the column_count numbers read from it
 // with 3 decimals (a number that cannot be read is 0.000). Stops early at
 // the end of the input.
-void copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count);
+header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count);
 
 // 4. The data pass.
 
@@ -75,6 +107,19 @@ struct data_end {
     // Where the conversion stopped when it was not clean. The text is empty
     // when the end of the input cut a row short; the line is then the row's.
     read_stop stop;
+    std::int64_t rows = 0; // rows written
+    // Rows whose fields ran on past the line they began on, so that the line
+    // read ending them dropped part of a later line.
+    irregular_rows ran_on;
+    // Lines that held fields past the last column, when they were counted.
+    irregular_rows left_over;
+};
+
+// What the data pass is asked to do.
+struct data_columns {
+    std::int32_t count = 0;
+    // Count the fields left over at the end of each row's line.
+    bool count_left_over = false;
 };
 
 // Where the data rows' progress marks go.
@@ -87,9 +132,9 @@ struct progress_console {
 
 // Converts data rows from in to out until the input ends, a value cannot be
 // read or a write fails: the four date fields, then for each of the
-// column_count values its reciprocal with 5 decimals when it is above 0, and
+// columns.count values its reciprocal with 5 decimals when it is above 0, and
 // 0 otherwise. Prints a month line and a dot per day on console as it goes.
-data_end convert_data_rows(text_input& in, text_output& out, std::int32_t column_count,
+data_end convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
                            const progress_console& console);
 
 } // namespace qorvalen

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qorvalen {
+
+// Returns text with its control bytes (below 0x20, and 0x7F) written as
+// \xHH, so that a message shows every byte it names and sends none of them
+// to a terminal as a command. Bytes listed in kept stay as they are.
+std::string printable(std::string_view text, std::string_view kept = {});
+
+} // namespace qorvalen

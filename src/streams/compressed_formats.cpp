@@ -1,0 +1,41 @@
+#include "streams/compressed_formats.hpp"
+
+namespace qorvalen {
+
+namespace {
+
+constexpr compressed_format gzip{"gzip", "zcat"};
+constexpr compressed_format bzip2{"bzip2", "bzcat"};
+constexpr compressed_format xz{"xz", "xzcat"};
+constexpr compressed_format zstd{"zstd", "zstdcat"};
+constexpr compressed_format zip{"zip", "unzip -p"};
+constexpr compressed_format seven_zip{"7z", "7z x -so"};
+
+bool starts_with(std::string_view bytes, std::string_view magic) noexcept
+{
+    return bytes.substr(0, magic.size()) == magic;
+}
+
+} // namespace
+
+const compressed_format* compressed_format_of(std::string_view first_bytes) noexcept
+{
+    using namespace std::string_view_literals;
+    if (starts_with(first_bytes, "\x1f\x8b"sv))
+        return &gzip;
+    if (starts_with(first_bytes, "\xfd\x37\x7a\x58\x5a\x00"sv))
+        return &xz;
+    if (starts_with(first_bytes, "\x28\xb5\x2f\xfd"sv))
+        return &zstd;
+    if (starts_with(first_bytes, "\x50\x4b\x03\x04"sv))
+        return &zip;
+    if (starts_with(first_bytes, "\x37\x7a\xbc\xaf\x27\x1c"sv))
+        return &seven_zip;
+    // "BZh", the block size 1 to 9, then the first block's mark.
+    if (first_bytes.size() >= 10 && starts_with(first_bytes, "BZh") && first_bytes[3] >= '1' &&
+        first_bytes[3] <= '9' && first_bytes.substr(4, 6) == "\x31\x41\x59\x26\x53\x59"sv)
+        return &bzip2;
+    return nullptr;
+}
+
+} // namespace qorvalen

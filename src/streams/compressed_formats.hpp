@@ -1,0 +1,23 @@
+// streams/: the table files as byte streams.
+// Compressed and archived files, told by their first bytes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace qorvalen {
+
+// A format whose files start with a fixed run of bytes.
+struct compressed_format {
+    const char* name;       // as a user knows it: "gzip"
+    const char* decompress; // the command that writes its content: "zcat"
+};
+
+// The most first bytes compressed_format_of looks at.
+constexpr std::size_t compressed_magic_bytes = 10;
+
+// Returns the format that the first bytes of a file mark it as, or nullptr
+// for a file of none of them, which is then read as a table.
+const compressed_format* compressed_format_of(std::string_view first_bytes) noexcept;
+
+} // namespace qorvalen

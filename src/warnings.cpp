@@ -1,0 +1,117 @@
+#include "warnings.hpp"
+
+#include "console_text.hpp"
+
+#include <cstdio>
+
+namespace qorvalen {
+
+namespace {
+
+// Prints one warning: "qorvalen: warning: NAME[:LINE]: TEXT".
+void warn(const run_findings& found, std::int64_t line, const std::string& text)
+{
+    std::fprintf(stderr, "qorvalen: warning: %s", found.input_name.c_str());
+    if (line > 0)
+        std::fprintf(stderr, ":%lld", static_cast<long long>(line));
+    std::fprintf(stderr, ": %s\n", text.c_str());
+}
+
+std::string number(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+// The header rows: a second row that is no numbers, too few rows, no data.
+// Returns true when rows were missing.
+bool warn_about_header(const run_findings& found)
+{
+    const header_end& header = found.header;
+    if (header.second_row_read && !header.date_fields_read && found.column_count > 0)
+        warn(found, header.second_row_line,
+             "the second header row does not begin with four numbers (\"" + printable(header.date_stop.text) +
+                 "\" is no number), so its " + number(found.column_count) + " column values were written as 0.000");
+    if (header.rows_found < found.headrows) {
+        warn(found, 0,
+             "the input ends after " + number(header.rows_found) + " of the " + number(found.headrows) +
+                 " header rows; no data row was converted");
+        return true;
+    }
+    if (found.data.rows == 0 && found.data.clean)
+        warn(found, 0, "there are no data rows after the " + number(header.rows_found) +
+                           " header rows");
+    return false;
+}
+
+void warn_about_cut_lines(const run_findings& found)
+{
+    if (found.cuts.count == 0)
+        return;
+    std::string text = "the rest of this line is longer than the " + number(max_line_chars) +
+                       " characters one line read takes; what follows them is read as the next line";
+    if (found.cuts.first_holds_carriage_returns)
+        text += " (the first lines hold carriage returns and no line feed: classic Macintosh line ends, "
+                "which tr '\\r' '\\n' converts)";
+    warn(found, found.cuts.first_line, text);
+}
+
+// The first row that ran onto a later line, the second header row or a data row.
+void warn_about_run_on_rows(const run_findings& found)
+{
+    const irregular_rows& header = found.header.ran_on;
+    const irregular_rows& first = header.count > 0 ? header : found.data.ran_on;
+    if (first.count == 0)
+        return;
+    warn(found, first.first_line,
+         std::string(header.count > 0 ? "the second header row" : "the row") + " holds only " +
+             number(first.first_detail) + " of its " + number(found.column_count) +
+             " values on its line, so it runs onto the next line, the rest of which is dropped");
+}
+
+void warn_about_left_over_fields(const run_findings& found)
+{
+    const irregular_rows& left_over = found.data.left_over;
+    if (left_over.count == 0)
+        return;
+    warn(found, left_over.first_line,
+         "the line holds " + number(left_over.first_detail) + " more fields than the " +
+             number(found.column_count) +
+             " columns counted in the second header row; they were not converted (the number of data columns "
+             "can be given as the fourth argument)");
+}
+
+void warn_about_stop(const run_findings& found)
+{
+    const data_end& data = found.data;
+    if (data.clean)
+        return;
+    if (data.stop.text.empty())
+        warn(found, data.stop.line, "the input ends inside this row; the conversion stopped there");
+    else
+        warn(found, data.stop.line,
+             "cannot read \"" + printable(data.stop.text) + "\" as a number; the conversion stopped there");
+}
+
+void print_total(const run_findings& found, const char* what, std::int64_t count)
+{
+    if (count > 0)
+        warn(found, 0, std::string(what) + ": " + number(count));
+}
+
+} // namespace
+
+bool print_warnings(const run_findings& found)
+{
+    warn_about_cut_lines(found);
+    const bool header_short = warn_about_header(found);
+    warn_about_run_on_rows(found);
+    warn_about_left_over_fields(found);
+    warn_about_stop(found);
+    const std::int64_t ran_on = found.header.ran_on.count + found.data.ran_on.count;
+    print_total(found, "rows that ran onto a later line", ran_on);
+    print_total(found, "lines with fields that were not converted", found.data.left_over.count);
+    print_total(found, "lines longer than one line read", found.cuts.count);
+    return header_short || ran_on > 0 || !found.data.clean;
+}
+
+} // namespace qorvalen

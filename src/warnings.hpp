@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tables/tables.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace qorvalen {
+
+// What a run found about its table, for the warnings at its end.
+struct run_findings {
+    std::string input_name; // as messages name the input
+    std::int32_t headrows = 0;
+    std::int32_t column_count = 0;
+    bool columns_counted = false; // counted in the second header row, not given
+    header_end header;
+    data_end data;
+    line_cuts cuts;
+};
+
+// Prints on standard error one line for the first place of each kind of
+// irregular table found, then one total per kind. Returns true when the
+// output is not the input converted row for row.
+bool print_warnings(const run_findings& found);
+
+} // namespace qorvalen

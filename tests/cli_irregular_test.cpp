@@ -1,0 +1,257 @@
+// Runs the built tool on tables with the mistakes real tables carry, each
+// beside a regular table that the same rule leaves silent: the output bytes
+// and standard output stay what the table format gives, standard error says
+// what happened, and the exit status tells whether the output is the input
+// converted row for row.
+
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::banner;
+using test_support::read_file;
+using test_support::run_shell;
+using test_support::run_tool;
+using test_support::temp_folder;
+using test_support::write_file;
+
+// Five header rows naming three catchments, and what the tool writes for them.
+const std::string header_in = "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nfifth\n";
+const std::string header_out = "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t103.000\r\nthird\r\nfourth\r\nfifth\r\n";
+const std::string rows_in = "2000 1 1 2 4 5 8\n2000 1 1 3 2 1 0\n";
+const std::string rows_out = "2000\t1\t1\t2\t0.25000\t0.20000\t0.12500\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n";
+const std::string w = "qorvalen: warning: in.txt";
+
+struct irregular_case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> arguments; // after the two paths
+    std::string output;
+    std::string columns; // the column report on standard output
+    std::string err;     // all of standard error
+    int status;
+};
+
+void PrintTo(const irregular_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IrregularTables : public testing::TestWithParam<irregular_case> {};
+
+TEST_P(IrregularTables, SayWhatHappened)
+{
+    const irregular_case& c = GetParam();
+    temp_folder folder;
+    write_file(folder / "in.txt", c.input);
+    std::vector<std::string> arguments = {"in.txt", "out.txt"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto run = run_tool(arguments, folder.path());
+    EXPECT_EQ(read_file(folder / "out.txt"), c.output);
+    EXPECT_EQ(run.out, banner + c.columns + "ready..\n");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+}
+
+const std::string long_rest(2100, ' ');
+
+INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
+    irregular_case{"RegularTable", header_in + rows_in, {}, header_out + rows_out, "3 columns \n", "", 0},
+
+    // An empty field leaves the row a value short: it takes the next line's
+    // year, and the rest of that line, a whole time step, is lost.
+    irregular_case{"EmptyValueField", header_in + "2000 1 1 2 1\t\t2\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t1.00000\t0.50000\t0.00050\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n",
+                   "3 columns \n",
+                   w + ":6: the row holds only 2 of its 3 values on its line, so it runs onto the next line, "
+                       "the rest of which is dropped\n" + w + ": rows that ran onto a later line: 1\n", 4},
+    irregular_case{"RowsOfTheGivenCount", header_in + rows_in, {"5", "3"}, header_out + rows_out,
+                   "3 columns 101\t102\t103\n\n", "", 0},
+
+    // More columns than the second row holds: its reads run into the third
+    // line, which is dropped, and the header rows move down a line.
+    irregular_case{"ColumnCountLargerThanTheSecondRow", header_in + rows_in, {"5", "4"},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t103.000\t0.000\r\nfourth\r\nfifth\r\n"
+                   "2000 1 1 2 4 5 8\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n",
+                   "4 columns 101\t102\t103\n\n",
+                   w + ":2: the second header row holds only 3 of its 4 values on its line, so it runs onto the "
+                       "next line, the rest of which is dropped\n" + w + ":7: the input ends inside this row; "
+                       "the conversion stopped there\n" + w + ": rows that ran onto a later line: 1\n", 4},
+    // With two header rows the dropped line is the first data row.
+    irregular_case{"ColumnCountLargerWithTwoHeaderRows",
+                   "title\n00\t00\t00\t00\t101\t102\n2000 1 1 1 1 2 4\n2000 1 1 2 4 5 8\n", {"2", "3"},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t2000.000\r\n2000\t1\t1\t2\t0.25000\t0.20000\t0.12500\r\n",
+                   "3 columns 101\t102\n\n",
+                   w + ":2: the second header row holds only 2 of its 3 values on its line, so it runs onto the "
+                       "next line, the rest of which is dropped\n" + w + ": rows that ran onto a later line: 1\n", 4},
+
+    // Blanks between the second row's fields: one column is counted, and
+    // the other catchments of every row are not converted.
+    irregular_case{"BlankSeparatedSecondRow",
+                   "title\n00 00 00 00 101 102 103\nthird\nfourth\nfifth\n" + rows_in, {},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
+                   "1 columns \n",
+                   w + ":6: the line holds 2 more fields than the 1 columns counted in the second header row; they "
+                       "were not converted (the number of data columns can be given as the fourth argument)\n" +
+                       w + ": lines with fields that were not converted: 2\n", 0},
+    irregular_case{"FirstColumnsAskedFor", header_in + rows_in, {"5", "1"},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
+                   "1 columns 101\t102\t103\n\n", "", 0},
+
+    // The heading the tool writes, given back to it as input.
+    irregular_case{"HeadingAsSecondRow", "title\nYY\tMM\tDD\tHH\t101\t102\t103\nthird\nfourth\nfifth\n" + rows_in,
+                   {}, "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n" + rows_out,
+                   "3 columns \n",
+                   w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 3 "
+                       "column values were written as 0.000\n", 0},
+
+    // More header rows than the file holds: nothing is converted.
+    irregular_case{"HeaderRowsBeyondTheFile", header_in + rows_in, {"1000000"},
+                   header_out + "2000 1 1 2 4 5 8\r\n2000 1 1 3 2 1 0\r\n", "3 columns \n",
+                   w + ": the input ends after 7 of the 1000000 header rows; no data row was converted\n", 4},
+    irregular_case{"HeaderRowsAndNoData", header_in, {}, header_out, "3 columns \n",
+                   w + ": there are no data rows after the 5 header rows\n", 0},
+    irregular_case{"HeaderRowsAsAsked", header_in + rows_in, {"7"},
+                   header_out + "2000 1 1 2 4 5 8\r\n2000 1 1 3 2 1 0\r\n", "3 columns \n",
+                   w + ": there are no data rows after the 7 header rows\n", 0},
+
+    // The rest of a row past its values is longer than one line read: the
+    // rows still convert, as blanks follow.
+    irregular_case{"LongRestOfARow", header_in + "2000 1 1 2 4 5 8" + long_rest + "\n2000 1 1 3 2 1 0\n", {"5", "3"},
+                   header_out + rows_out, "3 columns 101\t102\t103\n\n",
+                   w + ":6: the rest of this line is longer than the 1999 characters one line read takes; what "
+                       "follows them is read as the next line\n" + w + ": lines longer than one line read: 1\n", 0}),
+    [](const testing::TestParamInfo<irregular_case>& info) { return std::string(info.param.name); });
+
+class Irregular : public testing::Test {
+protected:
+    temp_folder folder;
+};
+
+TEST_F(Irregular, MacintoshLineEndsAreNamed)
+{
+    // Carriage returns alone: one line, read in pieces of 1,999 characters.
+    std::string table = "title\r00\t00\t00\t00\t101\t102\t103\rthird\rfourth\rfifth\r";
+    for (int hour = 1; hour <= 200; ++hour)
+        table += "2000 1 1 " + std::to_string(hour) + " 4 5 8\r";
+    write_file(folder / "in.txt", table);
+    auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+    EXPECT_NE(run.err.find(w + ":1: the rest of this line is longer than the 1999 characters one line read takes; "
+                               "what follows them is read as the next line (the first lines hold carriage returns "
+                               "and no line feed: classic Macintosh line ends, which tr '\\r' '\\n' converts)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.status, 4) << run.err;
+
+    // A short one has no second line at all.
+    write_file(folder / "in.txt", table.substr(0, 200));
+    run = run_tool({"in.txt", "out.txt"}, folder.path());
+    EXPECT_EQ(run.out, banner + "error reading input file\n");
+    EXPECT_EQ(run.err, "qorvalen: cannot read 'in.txt': the input has only one line, which holds carriage returns: "
+                       "classic Macintosh line ends, which tr '\\r' '\\n' converts\n");
+    EXPECT_EQ(run.status, 2);
+}
+
+TEST_F(Irregular, CompressedInputIsRefusedBeforeTheOutputIsTouched)
+{
+    const struct {
+        const char* format;
+        std::string first_bytes;
+        const char* command;
+    } cases[] = {
+        // format  first bytes                                   command
+        {"gzip",   std::string("\x1f\x8b\x08\x00", 4),            "zcat"},
+        {"xz",     std::string("\xfd\x37\x7a\x58\x5a\x00", 6),    "xzcat"},
+        {"zstd",   std::string("\x28\xb5\x2f\xfd", 4),            "zstdcat"},
+        {"zip",    std::string("\x50\x4b\x03\x04", 4),            "unzip -p"},
+        {"7z",     std::string("\x37\x7a\xbc\xaf\x27\x1c", 6),    "7z x -so"},
+        {"bzip2",  std::string("BZh9\x31\x41\x59\x26\x53\x59", 10), "bzcat"},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / "in.txt", c.first_bytes + std::string(3000, '\x01') + "\n" + header_in);
+        write_file(folder / "out.txt", "kept");
+        const auto run = run_tool({"in.txt", "out.txt", "5"}, folder.path());
+        EXPECT_EQ(run.out, banner) << c.format;
+        EXPECT_EQ(run.err, std::string("qorvalen: cannot read 'in.txt': it is compressed with ") + c.format +
+                               "; decompress it first: " + c.command + " in.txt | qorvalen - out.txt 5\n");
+        EXPECT_EQ(run.status, 2) << c.format;
+        EXPECT_EQ(read_file(folder / "out.txt"), "kept") << c.format;
+    }
+    // A real gzip file from standard input, and a table that merely starts
+    // like a bzip2 one.
+    write_file(folder / "in.txt", header_in + rows_in);
+    auto run = run_shell("gzip -c in.txt | \"$QORVALEN\" - new.txt", folder.path());
+    EXPECT_EQ(run.err, "qorvalen: cannot read '(standard input)': it is compressed with gzip; decompress it first: "
+                       "... | zcat | qorvalen - new.txt\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(fs::exists(folder / "new.txt"));
+    write_file(folder / "in.txt", "BZh9 title\n" + header_in.substr(6) + rows_in);
+    EXPECT_EQ(run_tool({"in.txt", "out.txt"}, folder.path()).status, 0);
+}
+
+TEST_F(Irregular, OpenFailuresSayWhy)
+{
+    const struct {
+        const char* name;
+        std::string input;                   // the bytes of in.txt
+        std::vector<std::string> arguments;
+        std::string out;                     // after the banner
+        std::string err;
+        int status;
+    } cases[] = {
+        {"MissingInput", "", {"missing.txt", "out.txt"}, "error opening filemissing.txt\n",
+         "qorvalen: cannot open 'missing.txt': No such file or directory\n", 2},
+        {"InputFolder", "", {".", "out.txt"}, "error opening file.\n", "qorvalen: cannot open '.': Is a directory\n", 2},
+        {"OutputInAMissingFolder", header_in, {"in.txt", "nodir/out.txt"}, "error opeinng file nodir/out.txt\n",
+         "qorvalen: cannot open 'nodir/out.txt': No such file or directory\n", 3},
+        {"EmptyInput", "", {"in.txt", "out.txt"}, "error reading input file\n",
+         "qorvalen: cannot read 'in.txt': the input is empty\n", 2},
+        {"OneLine", "title\n", {"in.txt", "out.txt"}, "error reading input file\n",
+         "qorvalen: cannot read 'in.txt': the input has only one line\n", 2},
+        {"ShortSecondLine", "title\nYY\tMM\tDD\tHH\n", {"in.txt", "out.txt"}, "error reading input file\n",
+         "qorvalen: cannot read 'in.txt': its second line has 12 characters, and the columns begin after the "
+         "first 12\n", 2},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / "in.txt", c.input);
+        const auto run = run_tool(c.arguments, folder.path());
+        EXPECT_EQ(run.out, banner + c.out) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        EXPECT_EQ(run.status, c.status) << c.name;
+    }
+}
+
+TEST_F(Irregular, LostReportIsAWriteError)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    write_file(folder / "in.txt", header_in + rows_in);
+    const auto run = run_shell("\"$QORVALEN\" in.txt out.txt >/dev/full", folder.path());
+    EXPECT_EQ(run.err, "qorvalen: cannot write the report to standard output: No space left on device\n");
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out);
+}
+
+TEST_F(Irregular, AMillionIrregularRowsWriteAFewLines)
+{
+    std::string table = "title\n00 00 00 00 101 102 103\nthird\nfourth\nfifth\n";
+    for (int row = 0; row < 100'000; ++row)
+        table += "2000 1 1 2 4 5 8\n2000 1 1 3 2\n";
+    write_file(folder / "in.txt", table);
+    const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+    EXPECT_EQ(run.err, w + ":6: the line holds 2 more fields than the 1 columns counted in the second header row; "
+                           "they were not converted (the number of data columns can be given as the fourth "
+                           "argument)\n" + w + ": lines with fields that were not converted: 100000\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+} // namespace
