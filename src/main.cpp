@@ -7,6 +7,7 @@
 #include "help.hpp"
 #include "numbers/leading_integer.hpp"
 #include "streams/compressed_formats.hpp"
+#include "streams/output_file.hpp"
 #include "tables/tables.hpp"
 #include "warnings.hpp"
 
@@ -48,12 +49,22 @@ struct run_state {
     std::string input_path;
     std::string output_path;
     text_input input;
+    output_file destination; // where the output is written until it takes its name
     text_output output;
+    bool console_is_terminal = false;
 };
 
 void print_text(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Returns text as standard output shows it: on a terminal with its control
+// bytes but tabs and line ends as \xHH, so that a table or a file name
+// cannot send the terminal commands; into a file or a pipe as it is.
+std::string console_text(const run_state& run, std::string_view text)
+{
+    return run.console_is_terminal ? printable(text, "\t\n") : std::string(text);
 }
 
 // Opens /dev/null on each of the standard descriptors that is closed, before
@@ -116,24 +127,26 @@ int open_files(run_state& run, int argc, char** argv)
         run.input.open_standard_input();
     } else if (!run.input.open(run.input_path)) {
         const int error = errno;
-        std::printf("error opening file%s\n", run.input_path.c_str());
+        std::printf("error opening file%s\n", console_text(run, run.input_path).c_str());
         explain("open", run.input_path, std::strerror(error));
         return status_input;
     }
     if (const int status = refuse_compressed_input(run, argc, argv); status != 0)
         return status;
-    // Opening the output empties it; when it is the input, that would lose it.
+    // Writing the output in place would empty the input when it is the input.
     // Standard input is checked through the name the system gives it.
     if (same_file(from_standard_input ? "/dev/stdin" : run.input_path, run.output_path)) {
-        std::printf("error: output file %s is the input file; nothing was written\n", run.output_path.c_str());
+        std::printf("error: output file %s is the input file; nothing was written\n",
+                    console_text(run, run.output_path).c_str());
         return status_output;
     }
-    if (!run.output.open(run.output_path)) {
+    if (!run.destination.open(run.output_path)) {
         const int error = errno;
-        std::printf("error opeinng file %s\n", run.output_path.c_str());
+        std::printf("error opeinng file %s\n", console_text(run, run.output_path).c_str());
         explain("open", run.output_path, std::strerror(error));
         return status_output;
     }
+    run.output.start(run.destination.descriptor());
     return 0;
 }
 
@@ -191,22 +204,25 @@ void settle_column_count(run_state& run, const opening_lines& lines)
         report_text = scan.word;
     }
     std::printf("%d columns ", run.column_count);
-    print_text(report_text);
+    print_text(console_text(run, report_text));
     std::printf("\n");
 }
 
-// Closes both files and says how the run ended. Returns the exit status.
+// Closes both files and says how the run ended; the output takes its name
+// unless the run failed. Returns the exit status.
 int finish(run_state& run, const header_end& header, const data_end& data)
 {
     const line_cuts cuts = run.input.cuts();
     const bool read_ok = run.input.close();
-    const bool write_ok = run.output.close();
     if (!read_ok) {
         std::printf("error reading input file\n");
         return status_input;
     }
-    if (!write_ok) {
-        std::printf("error writing file %s\n", run.output_path.c_str());
+    // The progress marks go out first: a broken console pipe ends the run
+    // here, by SIGPIPE, before the output takes its name.
+    std::fflush(stdout);
+    if (!run.output.finish() || !run.destination.commit()) {
+        std::printf("error writing file %s\n", console_text(run, run.output_path).c_str());
         return status_write;
     }
     std::printf("ready..\n");
@@ -239,8 +255,10 @@ int qorvalen_main(int argc, char** argv)
         return 0;
     }
     std::printf("inverting specific runoffs from mm/timesteo into timesteps/mm \n");
+    remove_replacement_on_signals();
 
     run_state run;
+    run.console_is_terminal = is_terminal(stdout);
     if (const int status = read_command_line(run, argc, argv); status != 0)
         return status;
     if (const int status = open_files(run, argc, argv); status != 0)
@@ -253,11 +271,12 @@ int qorvalen_main(int argc, char** argv)
     }
     settle_column_count(run, lines);
 
+    run.destination.begin();
     run.input.restart();
     const header_end header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
     const data_end data =
         convert_data_rows(run.input, run.output, {run.column_count, !run.columns_given},
-                          progress_console{stdout, is_terminal(stdout)});
+                          progress_console{stdout, run.console_is_terminal});
     return finish(run, header, data);
 }
 

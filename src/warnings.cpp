@@ -11,7 +11,7 @@ namespace {
 // Prints one warning: "qorvalen: warning: NAME[:LINE]: TEXT".
 void warn(const run_findings& found, std::int64_t line, const std::string& text)
 {
-    std::fprintf(stderr, "qorvalen: warning: %s", found.input_name.c_str());
+    std::fprintf(stderr, "qorvalen: warning: %s", printable(found.input_name).c_str());
     if (line > 0)
         std::fprintf(stderr, ":%lld", static_cast<long long>(line));
     std::fprintf(stderr, ": %s\n", text.c_str());

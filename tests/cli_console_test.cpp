@@ -192,6 +192,22 @@ private:
     std::string shown_;
 };
 
+TEST_F(Console, ControlBytesShowEscapedOnATerminalOnly)
+{
+    // A second row whose last field would set the terminal's title.
+    const std::string table = "title\n00\t00\t00\t00\t101\t\x1b]0;owned\x07\nthird\nfourth\nfifth\n2000 1 1 2 4 2\n";
+    write_file(folder / "in.txt", table);
+    const auto into_file = run_tool({"in.txt", "expected.txt"}, folder.path());
+    EXPECT_EQ(into_file.out, banner + "2 columns \x1b]0;owned\x07\nready..\n");
+
+    TerminalRun terminal(folder.path());
+    terminal.feed(table);
+    terminal.finish_input();
+    EXPECT_EQ(terminal.wait_for_end(), 0);
+    EXPECT_EQ(terminal.shown(), banner + "2 columns \\x1b]0;owned\\x07\nready..\n");
+    EXPECT_EQ(read_file(folder / "out.txt"), read_file(folder / "expected.txt"));
+}
+
 TEST_F(Console, ProgressShowsLiveOnATerminal)
 {
     const std::string table = hourly_table(3);

@@ -1,5 +1,5 @@
 // Runs the built tool on the inputs and outputs that go wrong in real use:
-// huge and wide tables, closed or broken standard output.
+// huge and wide tables.
 
 #include "support.hpp"
 
@@ -84,33 +84,6 @@ TEST_F(Faults, HugeInputOfLongLinesKeepsMemoryFlat)
     // Buffers, the field cache and the program itself: well under 64 MiB
     // however large the input (more under the sanitizers).
     EXPECT_LT(run.peak_memory_kib, 64 * 1024);
-}
-
-TEST_F(Faults, ClosedStandardOutputStillConverts)
-{
-    write_file(folder / "in.txt", table);
-    ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
-    const auto run = run_shell("\"$QORVALEN\" in.txt out.txt >&-", folder.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(read_file(folder / "out.txt"), read_file(folder / "expected.txt"));
-}
-
-TEST_F(Faults, BrokenPipeEndsWithSigpipeAtMost)
-{
-    // Years of hourly rows print thousands of progress marks into a pipe
-    // whose reader has gone.
-    std::string input = "t\n00\t00\t00\t00\t1\n3\n4\n5\n";
-    for (int year = 1990; year < 2010; ++year)
-        for (int month = 1; month <= 12; ++month)
-            for (int day = 1; day <= 28; ++day)
-                for (int hour = 1; hour <= 24; hour += 23)
-                    input += std::to_string(year) + " " + std::to_string(month) + " " + std::to_string(day) + " " +
-                             std::to_string(hour) + " 1\n";
-    write_file(folder / "in.txt", input);
-    const auto run = run_shell("\"$QORVALEN\" in.txt out.txt | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
-                               folder.path());
-    EXPECT_TRUE(run.status == 0 || run.status == 128 + 13) << run.status << run.err;
-    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
 
 } // namespace

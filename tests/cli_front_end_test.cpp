@@ -137,8 +137,7 @@ TEST_F(FrontEnd, SecondLineMissingOrTooShort)
         const auto result = run({"in.txt", "out.txt"});
         EXPECT_EQ(result.out, banner + "error reading input file\n") << input;
         EXPECT_EQ(result.status, 2) << input;
-        EXPECT_EQ(read_file(folder / "out.txt"), "") << input;
-        EXPECT_TRUE(fs::exists(folder / "out.txt"));
+        EXPECT_FALSE(fs::exists(folder / "out.txt")) << input;
     }
     write_file(folder / "in.txt", "title\nYY\tMM\tDD\tHH\t\n");
     const auto result = run({"in.txt", "out.txt"});

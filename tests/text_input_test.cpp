@@ -125,6 +125,27 @@ TEST(TextInput, LongMantissasRoundCorrectly)
     EXPECT_EQ(transcript(std::string(900, '1') + "e-899", "r"), "1.1111111111111112");
 }
 
+TEST(TextInput, NumbersOfAnyLengthReadAsTheirWholeText)
+{
+    // Ten million digits whose scale an exponent cancels: the exponent is
+    // taken whole, however long, and combined with the digits' own scale.
+    const std::string zeros(10'000'000, '0');
+    EXPECT_EQ(transcript("0." + zeros + "1e10000000", "r"), "0.10000000000000001");
+    EXPECT_EQ(transcript("1" + zeros + "e-10000000", "r"), "1");
+    EXPECT_EQ(transcript("0." + zeros + "25e+10000001", "r"), "2.5");
+    // Exponents of 20 digits and more, with leading zeros or without.
+    // input                                   reads  what they gave
+    const read_case cases[] = {
+        {"1e-000000000000000000001",               "r",   "0.10000000000000001"},
+        {"1e+00000000000000000000000000000002",    "r",   "100"},
+        {"0.0001e99999999999999999999",            "r",   "inf"},
+        {"5e-99999999999999999999",                "r",   "0"},
+        {"-7e123456789012345678901234567890",      "r",   "-inf"},
+    };
+    for (const read_case& c : cases)
+        EXPECT_EQ(transcript(c.input, c.reads), c.expected) << c.input;
+}
+
 TEST(TextInput, LineReadsAndLineEnds)
 {
     // input                         reads     what they gave

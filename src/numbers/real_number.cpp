@@ -9,9 +9,14 @@ namespace qorvalen {
 
 namespace {
 
-// Any exponent past this gives infinity or zero for 800 digits, so larger
-// ones need not be told apart.
-constexpr std::int64_t exponent_limit = 1'000'000;
+// The written exponent stops growing once past this, below 10^18: far
+// beyond the count of digits any text can hold, so that it and the digits'
+// own scale (one step a digit) still cancel exactly, and small enough that
+// their sum cannot overflow.
+constexpr std::int64_t exponent_limit = 100'000'000'000'000'000;
+// A power of ten past this gives infinity or zero for the at most 801 digits
+// kept, so larger ones need not be told apart.
+constexpr std::int64_t power_limit = 1'000'000;
 
 } // namespace
 
@@ -66,9 +71,8 @@ double real_number::value(bool negative) const noexcept
         --power;
     }
     const std::int64_t digit_count = end - text;
-    power = std::clamp(power, -2 * exponent_limit, 2 * exponent_limit);
     *end++ = 'e';
-    end = std::to_chars(end, text + sizeof text, power).ptr;
+    end = std::to_chars(end, text + sizeof text, std::clamp(power, -power_limit, power_limit)).ptr;
 
     double magnitude = 0.0;
     const auto result = std::from_chars(text, end, magnitude);

@@ -34,7 +34,7 @@ private:
     int count_ = 0;
     bool dropped_nonzero_ = false;      // a nonzero digit past max_digits
     std::int64_t scale_ = 0;            // power of ten the kept digits are shifted by
-    std::int64_t exponent_ = 0;         // written exponent, saturating
+    std::int64_t exponent_ = 0;         // written exponent, saturating far beyond any digit count
     bool exponent_negative_ = false;
 };
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace qorvalen {
@@ -31,19 +30,10 @@ bool write_all(int file, const char* bytes, std::size_t count)
 
 } // namespace
 
-text_output::~text_output()
+void text_output::start(int descriptor)
 {
-    if (file_ >= 0)
-        ::close(file_);
-}
-
-bool text_output::open(const std::string& path)
-{
-    file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (file_ < 0)
-        return false;
+    file_ = descriptor;
     buffer_.resize(block_size);
-    return true;
 }
 
 void text_output::flush()
@@ -53,14 +43,9 @@ void text_output::flush()
     used_ = 0;
 }
 
-bool text_output::close()
+bool text_output::finish()
 {
-    if (file_ < 0)
-        return !failed_;
     flush();
-    if (::close(file_) != 0)
-        failed_ = true;
-    file_ = -1;
     return !failed_;
 }
 

@@ -6,7 +6,7 @@
 #include "numbers/fixed_format.hpp"
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <string_view>
 #include <vector>
 
@@ -21,13 +21,11 @@ public:
     text_output() = default;
     text_output(const text_output&) = delete;
     text_output& operator=(const text_output&) = delete;
-    ~text_output();
 
-    // Creates the file, or empties an existing one. Returns false on failure.
-    bool open(const std::string& path);
-    // Writes what is buffered and closes the file. Returns false when any
-    // write, the flush or the close failed.
-    bool close();
+    // Writes to the open file descriptor, which the caller closes.
+    void start(int descriptor);
+    // Writes what is buffered. Returns false when any write failed.
+    bool finish();
 
     // Tells whether a write has failed.
     bool failed() const noexcept { return failed_; }

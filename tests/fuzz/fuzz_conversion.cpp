@@ -60,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file(input_path, std::ios::binary | std::ios::trunc);
         file.write(table.data(), static_cast<std::streamsize>(table.size()));
     }
+    // An output from an earlier run, which a failing run must leave alone.
+    const std::string earlier_output = "an earlier table\r\n";
+    if (!output_is_input) {
+        std::ofstream file(output_path, std::ios::binary | std::ios::trunc);
+        file << earlier_output;
+    }
 
     std::vector<std::string> arguments = {"qorvalen", input_path, output_path, count_argument(data[1], 3),
                                           count_argument(data[2], 3), "extra"};
@@ -76,5 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An output that is the input is refused without touching it.
     if (output_is_input && arguments.size() >= 3 && read_bytes(input_path) != table)
         std::abort();
+    // A run that fails before converting leaves an existing output as it was.
+    if (!output_is_input && status >= 1 && status <= 3 && read_bytes(output_path) != earlier_output)
+        std::abort();
+    // No run leaves its new file behind.
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".qorvalen-") != std::string::npos)
+            std::abort();
     return 0;
 }

@@ -1,0 +1,47 @@
+// streams/: the table files as byte streams.
+// The output file, replaced whole at the end of a run that succeeds.
+#pragma once
+
+#include <string>
+
+namespace qorvalen {
+
+// The file a run writes its table to. Where it can, that is a new file in
+// the output's folder, which takes the output's name only when the run
+// ends well, so that a failed or interrupted run leaves the output as it
+// was. Where a replacement cannot serve (the output is no regular file, has
+// more than one name, or its folder takes no new file) the output itself is
+// written, as it is emptied when the writing begins.
+class output_file {
+public:
+    output_file() = default;
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+    ~output_file();
+
+    // Prepares to write the file named path; nothing under that name changes
+    // yet. Returns false, with errno set, when it cannot be written.
+    bool open(const std::string& path);
+    // The descriptor to write the table to.
+    int descriptor() const noexcept { return descriptor_; }
+    // Empties an output written in place; called when the writing begins.
+    void begin() noexcept;
+    // Gives the output's name to what was written. Returns false, with
+    // errno set and the new file removed, when that fails.
+    bool commit();
+    // Removes what was written to a new file, leaving the output as it was.
+    void discard() noexcept;
+
+private:
+    int descriptor_ = -1;
+    std::string target_;       // the file the output's name stands for, links followed
+    std::string replacement_;  // the new file beside it, or empty when writing in place
+};
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the new file of the
+// output_file being written before they end the process the usual way. A
+// signal the caller had ignored (as nohup does) stays ignored; SIGPIPE, which
+// a broken console pipe sends, is always handled.
+void remove_replacement_on_signals();
+
+} // namespace qorvalen

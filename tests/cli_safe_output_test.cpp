@@ -1,0 +1,260 @@
+// Runs the built tool to check that no run loses or corrupts a file: the
+// output takes its name only when a run ends well, an existing output stays
+// as it was after every other end (failures, signals, a broken console pipe),
+// and closed standard descriptors never receive a table.
+
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::banner;
+using test_support::read_file;
+using test_support::run_shell;
+using test_support::run_tool;
+using test_support::temp_folder;
+using test_support::write_file;
+
+const std::string table = "title\n00\t00\t00\t00\t101\t102\nthird\nfourth\nfifth\n"
+                          "2000 1 1 1 4 2\n2000 1 1 2 0.5 -1\n2000 1 2 1 64 2.56\n";
+const std::string old_output = "the table of an earlier run\n";
+
+// Hourly rows for many years: a table whose conversion takes a while and
+// prints thousands of progress marks.
+std::string long_table(int years)
+{
+    std::string rows = "t\n00\t00\t00\t00\t1\n3\n4\n5\n";
+    for (int year = 2000; year < 2000 + years; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 28; ++day)
+                for (int hour = 1; hour <= 24; ++hour)
+                    rows += std::to_string(year) + " " + std::to_string(month) + " " + std::to_string(day) + " " +
+                            std::to_string(hour) + " 0.5\n";
+    return rows;
+}
+
+// Returns the status the way a shell gives it.
+int shell_status(int raw)
+{
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+}
+
+// Starts the built tool in folder with the arguments; standard input from
+// /dev/null, standard output on the descriptor given, standard error to
+// /dev/null.
+pid_t start_tool(const std::vector<std::string>& arguments, const fs::path& folder, int out)
+{
+    std::vector<std::string> words = {QORVALEN_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+class SafeOutput : public testing::Test {
+protected:
+    temp_folder folder;
+
+    // The new files of runs that were never removed.
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (entry.path().filename().string().find(".qorvalen-") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+    void write_old_output(const fs::path& path)
+    {
+        write_file(path, old_output);
+        fs::permissions(path, fs::perms(0640));
+    }
+};
+
+TEST_F(SafeOutput, ClosedStandardDescriptorsReceiveNoTable)
+{
+    write_file(folder / "in.txt", table);
+    ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
+    const std::string expected = read_file(folder / "expected.txt");
+    for (const char* command : {"\"$QORVALEN\" in.txt out.txt >&-", "\"$QORVALEN\" - out.txt <in.txt >&-",
+                                "\"$QORVALEN\" in.txt out.txt <&- >&-", "\"$QORVALEN\" in.txt out.txt <&- >&- 2>&-"}) {
+        fs::remove(folder / "out.txt");
+        const auto run = run_shell(command, folder.path());
+        EXPECT_EQ(run.status, 0) << command << run.err;
+        EXPECT_EQ(read_file(folder / "out.txt"), expected) << command;
+    }
+}
+
+TEST_F(SafeOutput, FailedRunsLeaveTheOutputAsItWas)
+{
+    fs::create_directory(folder / "folder");
+    const struct {
+        const char* name;
+        std::string input; // the bytes of in.txt
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {"TooManyColumns", table, {"in.txt", "out.txt", "5", "2000000"}, 1},
+        {"MissingInput", table, {"missing.txt", "out.txt"}, 2},
+        {"InputFolder", table, {"folder", "out.txt"}, 2},
+        {"Compressed", std::string("\x1f\x8b\x08\x00", 4) + table, {"in.txt", "out.txt"}, 2},
+        {"EmptyInput", "", {"in.txt", "out.txt"}, 2},
+        {"OneLine", "title\n", {"in.txt", "out.txt"}, 2},
+        {"ShortSecondLine", "title\nYY\tMM\tDD\tHH\n", {"in.txt", "out.txt"}, 2},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / "in.txt", c.input);
+        write_old_output(folder / "out.txt");
+        const auto run = run_tool(c.arguments, folder.path());
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(read_file(folder / "out.txt"), old_output) << c.name;
+        EXPECT_TRUE(leftovers().empty()) << c.name;
+    }
+}
+
+TEST_F(SafeOutput, WriteErrorLeavesTheOutputAsItWas)
+{
+    // A file size limit of 64 KiB fails the writes of the new file; the
+    // signal it would send is ignored, so the write reports the error.
+    write_file(folder / "in.txt", long_table(1));
+    write_old_output(folder / "out.txt");
+    const auto run = run_shell("trap '' XFSZ; ulimit -f 64; \"$QORVALEN\" in.txt out.txt", folder.path());
+    EXPECT_EQ(run.status, 5) << run.out << run.err;
+    EXPECT_NE(run.out.find("error writing file out.txt\n"), std::string::npos) << run.out;
+    EXPECT_EQ(read_file(folder / "out.txt"), old_output);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SafeOutput, FinishedRunReplacesTheOutputKeepingItsModeAndLinks)
+{
+    write_file(folder / "in.txt", table);
+    ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
+    const std::string expected = read_file(folder / "expected.txt");
+
+    // An existing output keeps its permission bits.
+    write_old_output(folder / "out.txt");
+    EXPECT_EQ(run_tool({"in.txt", "out.txt"}, folder.path()).status, 0);
+    EXPECT_EQ(read_file(folder / "out.txt"), expected);
+    EXPECT_EQ(fs::status(folder / "out.txt").permissions(), fs::perms(0640));
+
+    // A new one gets 0666 less the umask.
+    EXPECT_EQ(run_shell("umask 027 && \"$QORVALEN\" in.txt new.txt", folder.path()).status, 0);
+    EXPECT_EQ(fs::status(folder / "new.txt").permissions(), fs::perms(0640));
+
+    // A symbolic link stays a link, and the file it names is replaced, also
+    // when it does not exist yet.
+    fs::create_directory(folder / "real");
+    write_old_output(folder / "real/target.txt");
+    fs::create_symlink("real/target.txt", folder / "link.txt");
+    fs::create_symlink("real/absent.txt", folder / "dangling.txt");
+    for (const char* link : {"link.txt", "dangling.txt"}) {
+        EXPECT_EQ(run_tool({"in.txt", link}, folder.path()).status, 0) << link;
+        EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
+        EXPECT_EQ(read_file(folder / link), expected) << link;
+    }
+    EXPECT_EQ(read_file(folder / "real/absent.txt"), expected);
+
+    // An output with two names is written in place: both see the new table.
+    write_old_output(folder / "one.txt");
+    fs::create_hard_link(folder / "one.txt", folder / "two.txt");
+    EXPECT_EQ(run_tool({"in.txt", "one.txt"}, folder.path()).status, 0);
+    EXPECT_EQ(read_file(folder / "two.txt"), expected);
+
+    // Outputs that are no regular file are written as they are.
+    EXPECT_EQ(run_tool({"in.txt", "/dev/null"}, folder.path()).status, 0);
+    const auto fifo = run_shell("mkfifo pipe && { cat pipe >from_pipe.txt & \"$QORVALEN\" in.txt pipe; status=$?; "
+                                "wait; exit $status; }",
+                                folder.path());
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(read_file(folder / "from_pipe.txt"), expected);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SafeOutput, FolderThatTakesNoNewFileIsWrittenInPlace)
+{
+    fs::create_directory(folder / "fixed");
+    write_file(folder / "in.txt", table);
+    ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
+    write_old_output(folder / "fixed/out.txt");
+    // An immutable folder takes no new file, even from root; its files can
+    // still be written.
+    if (run_shell("chattr +i fixed", folder.path()).status != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
+    const auto run = run_tool({"in.txt", "fixed/out.txt"}, folder.path());
+    run_shell("chattr -i fixed", folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(folder / "fixed/out.txt"), read_file(folder / "expected.txt"));
+}
+
+TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
+{
+    const std::string rows = long_table(1);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        write_old_output(folder / "out.txt");
+        fs::remove(folder / "feed");
+        ASSERT_EQ(mkfifo((folder / "feed").c_str(), 0600), 0);
+        const int null = open("/dev/null", O_WRONLY);
+        const pid_t child = start_tool({"feed", "out.txt"}, folder.path(), null);
+        close(null);
+        // Half the table, and the FIFO held open: the tool waits for more.
+        const int feed = open((folder / "feed").c_str(), O_WRONLY);
+        ASSERT_GE(feed, 0);
+        const std::string half = rows.substr(0, rows.size() / 2);
+        ASSERT_EQ(write(feed, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(leftovers().empty()) << "no new file was being written";
+        kill(child, signal_number);
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        close(feed);
+        EXPECT_EQ(shell_status(raw), 128 + signal_number) << signal_number;
+        EXPECT_EQ(read_file(folder / "out.txt"), old_output) << signal_number;
+        EXPECT_TRUE(leftovers().empty()) << signal_number;
+    }
+}
+
+TEST_F(SafeOutput, BrokenConsolePipeLeavesTheOutputAsItWas)
+{
+    // Standard output is a pipe whose reader has gone before the tool starts.
+    for (const int years : {0, 3}) {
+        write_file(folder / "in.txt", years == 0 ? table : long_table(years));
+        write_old_output(folder / "out.txt");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        close(ends[0]);
+        const pid_t child = start_tool({"in.txt", "out.txt"}, folder.path(), ends[1]);
+        close(ends[1]);
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        EXPECT_EQ(shell_status(raw), 128 + SIGPIPE) << years;
+        EXPECT_EQ(read_file(folder / "out.txt"), old_output) << years;
+        EXPECT_TRUE(leftovers().empty()) << years;
+    }
+}
+
+} // namespace
