@@ -11,14 +11,17 @@
 #include "tables/tables.hpp"
 #include "warnings.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <fcntl.h>
+#include <sched.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -37,6 +40,11 @@ constexpr std::int32_t default_headrows = 5;
 // More columns than any table holds: a larger count is a mistake on the
 // command line, refused before any file is touched.
 constexpr std::int32_t max_column_count = 1'000'000;
+
+// The most threads the data pass uses by default, and the input below which
+// it uses one.
+constexpr int max_default_threads = 8;
+constexpr std::int64_t min_pooled_input_bytes = 4 * 1024 * 1024;
 
 // The input path that names standard input.
 constexpr std::string_view standard_input_path = "-";
@@ -81,6 +89,41 @@ void open_closed_standard_descriptors()
 std::string input_name(const run_state& run)
 {
     return run.input_path == standard_input_path ? "(standard input)" : run.input_path;
+}
+
+// Returns a setting from the environment as a positive number, or 0 when
+// it is not set to one.
+long positive_setting(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr)
+        return 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 ? value : 0;
+}
+
+// Settles how the data pass shares its work: QORVALEN_THREADS threads, or by
+// default one for each processor this process may run on, at most 8. A
+// small input, or one that is no regular file, is converted by one thread,
+// unless QORVALEN_CHUNK_BYTES sets the chunk size (as the tests do).
+worker_pool settle_pool(const run_state& run)
+{
+    worker_pool pool;
+    if (const long threads = positive_setting("QORVALEN_THREADS"); threads > 0) {
+        pool.threads = static_cast<int>(std::min(threads, 256L));
+    } else {
+        cpu_set_t usable;
+        pool.threads = sched_getaffinity(0, sizeof usable, &usable) == 0
+                           ? std::min(CPU_COUNT(&usable), max_default_threads) : 1;
+    }
+    const long chunk_bytes = positive_setting("QORVALEN_CHUNK_BYTES");
+    if (chunk_bytes > 0)
+        pool.chunk_bytes = static_cast<std::size_t>(chunk_bytes);
+    const std::int64_t size = run.input_path == standard_input_path ? -1 : run.input.regular_file_size();
+    if (size < 0 || (size < min_pooled_input_bytes && chunk_bytes == 0))
+        pool.threads = 1;
+    return pool;
 }
 
 // Says on standard error why a file could not be used.
@@ -274,9 +317,16 @@ int qorvalen_main(int argc, char** argv)
     run.destination.begin();
     run.input.restart();
     const header_end header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
-    const data_end data =
-        convert_data_rows(run.input, run.output, {run.column_count, !run.columns_given},
-                          progress_console{stdout, run.console_is_terminal});
+    const data_columns columns{run.column_count, !run.columns_given};
+    const progress_console console{stdout, run.console_is_terminal};
+    const worker_pool pool = settle_pool(run);
+    data_end data;
+    if (pool.threads > 1) {
+        data = convert_data_rows_in_parallel(run.input, run.output, columns, console, pool);
+    } else {
+        field_cache cache;
+        data = convert_data_rows(run.input, run.output, columns, console, cache);
+    }
     return finish(run, header, data);
 }
 

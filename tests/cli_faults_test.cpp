@@ -69,7 +69,10 @@ TEST_F(Faults, HugeInputOfLongLinesKeepsMemoryFlat)
             file << block;
     }
     ASSERT_GT(fs::file_size(folder / "in.txt"), 250'000'000u);
-    const auto run = run_tool({"in.txt", "out.txt", "5", std::to_string(columns)}, folder.path());
+    // Four threads with chunks of the default size, whatever the suite sets.
+    constexpr int threads = 4;
+    const auto run = run_tool({"in.txt", "out.txt", "5", std::to_string(columns)}, folder.path(),
+                              {"QORVALEN_THREADS=" + std::to_string(threads), "QORVALEN_CHUNK_BYTES="});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fs::file_size(folder / "out.txt"),
               std::string("t\r\nYY\tMM\tDD\tHH").size() + 6 * columns + 2 + std::string("3\r\n4\r\n5\r\n").size() +
@@ -81,9 +84,15 @@ TEST_F(Faults, HugeInputOfLongLinesKeepsMemoryFlat)
     EXPECT_EQ(last, converted + "\r\n");
     std::printf("peak memory converting %ju bytes: %ld KiB\n", static_cast<std::uintmax_t>(fs::file_size(folder / "in.txt")),
                 run.peak_memory_kib);
-    // Buffers, the field cache and the program itself: well under 64 MiB
-    // however large the input (more under the sanitizers).
-    EXPECT_LT(run.peak_memory_kib, 64 * 1024);
+    // Buffers, the field caches and the program itself: well under 64 MiB
+    // and 8 MiB a thread however large the input; the sanitizers' shadow
+    // memory takes a few times that.
+#ifdef QORVALEN_SANITIZED
+    constexpr long sanitizer_factor = 4;
+#else
+    constexpr long sanitizer_factor = 1;
+#endif
+    EXPECT_LT(run.peak_memory_kib, sanitizer_factor * (64 + 8 * threads) * 1024);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the suite in a normal build and in one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded fuzz run
-# (QORVALEN_FUZZ_SECONDS, default 60; needs clang). Shows a build's output
-# only when it warns or fails and the suite's only for failures, and ends
-# with "tests: N passed, M failed" over both builds and the fuzz run's line.
+# Builds and runs every test: the suite in a normal build, in one with
+# AddressSanitizer and UndefinedBehaviorSanitizer and in one with
+# ThreadSanitizer, then a bounded fuzz run (QORVALEN_FUZZ_SECONDS, default
+# 60; needs clang). Shows a build's output only when it warns or fails and
+# the suite's only for failures, and ends with "tests: N passed, M failed"
+# over the three builds and the fuzz run's line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -49,6 +50,7 @@ suite() {
 
 suite normal build
 suite sanitize build-sanitize -DQORVALEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+suite thread-sanitize build-tsan -DQORVALEN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "tests: $passed passed, $failed failed"
 
 tests/fuzz/run.sh "${QORVALEN_FUZZ_SECONDS:-60}" || broken=1

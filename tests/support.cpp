@@ -78,8 +78,10 @@ void collect(tool_run& result, const std::filesystem::path& out, const std::file
 
 } // namespace
 
-tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                  const std::vector<std::string>& settings)
 {
+    std::vector<std::string> environment = settings;
     const std::filesystem::path out = folder / ".stdout";
     const std::filesystem::path err = folder / ".stderr";
     std::vector<std::string> words = {QORVALEN_BINARY};
@@ -97,6 +99,8 @@ tool_run run_tool(const std::vector<std::string>& arguments, const std::filesyst
         if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
             dup2(err_fd, 2) < 0 || chdir(folder.c_str()) != 0)
             _exit(127);
+        for (std::string& setting : environment)
+            putenv(setting.data());
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -42,8 +42,9 @@ struct tool_run {
 };
 
 // Runs the built binary with the arguments in the folder given, standard
-// input from /dev/null.
-tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+// input from /dev/null, the settings ("NAME=VALUE") added to its environment.
+tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                  const std::vector<std::string>& settings = {});
 
 // Runs a shell command in the folder given, where "$QORVALEN" names the built
 // binary; returns its status and what it printed.

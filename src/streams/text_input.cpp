@@ -53,6 +53,32 @@ bool text_input::open(const std::string& path)
     return true;
 }
 
+void text_input::open_text(std::vector<char>&& text, std::size_t length)
+{
+    buffer_ = std::move(text);
+    if (buffer_.size() < length + padding)
+        buffer_.resize(length + padding);
+    pos_ = 0;
+    end_ = length;
+    keep_all_ = false;
+    ended_ = true;
+    line_ = 1;
+}
+
+std::vector<char> text_input::release_text() noexcept
+{
+    pos_ = end_ = 0;
+    return std::move(buffer_);
+}
+
+std::int64_t text_input::regular_file_size() const noexcept
+{
+    struct stat status {};
+    if (file_ < 0 || fstat(file_, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(status.st_size);
+}
+
 void text_input::open_standard_input()
 {
     file_ = STDIN_FILENO;
@@ -119,6 +145,25 @@ std::size_t text_input::translate(char* text, std::size_t length) noexcept
     return static_cast<std::size_t>(out - text);
 }
 
+// Reads one block of the file into the room at into, which holds a
+// waiting carriage return, a block and the padding, and translates it there.
+// Returns how many characters it left; 0 too when all were held back.
+std::size_t text_input::read_block(char* into)
+{
+    std::size_t held = 0;
+    if (pending_cr_) {
+        into[held++] = '\r';
+        pending_cr_ = false;
+    }
+    const long got = read_available(file_, into + held, block_size);
+    const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got <= 0) {
+        ended_ = true;
+        read_failed_ = got < 0;
+    }
+    return translate(into, held + count);
+}
+
 bool text_input::append_block()
 {
     const std::size_t before = end_;
@@ -127,20 +172,42 @@ bool text_input::append_block()
         const std::size_t needed = end_ + 1 + block_size + padding;
         if (buffer_.size() < needed)
             buffer_.resize(std::max(needed, 2 * buffer_.size()));
-        const std::size_t start = end_;
-        if (pending_cr_) {
-            buffer_[end_++] = '\r';
-            pending_cr_ = false;
-        }
-        const long got = read_available(file_, buffer_.data() + end_, block_size);
-        const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
-        if (got <= 0) {
-            ended_ = true;
-            read_failed_ = got < 0;
-        }
-        end_ = start + translate(buffer_.data() + start, end_ - start + count);
+        end_ += read_block(buffer_.data() + end_);
     }
     return end_ > before;
+}
+
+std::size_t text_input::take_lines(std::vector<char>& text, std::size_t min_size)
+{
+    // What is buffered first: the rest of the lines read before, or of the
+    // last block read here.
+    std::size_t length = end_ - pos_;
+    if (text.size() < length + padding)
+        text.resize(length + padding);
+    std::memcpy(text.data(), buffer_.data() + pos_, length);
+    pos_ = end_ = 0;
+    std::size_t searched = 0; // no line end from the min_size-th character to here
+    for (;;) {
+        const std::size_t from = std::max(searched, min_size > 0 ? min_size - 1 : 0);
+        if (from < length) {
+            if (const void* line_end = std::memchr(text.data() + from, '\n', length - from)) {
+                // The characters after it begin the next lines.
+                const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(line_end) - text.data()) + 1;
+                end_ = length - taken;
+                if (buffer_.size() < end_ + padding)
+                    buffer_.resize(end_ + padding);
+                std::memcpy(buffer_.data(), text.data() + taken, end_);
+                return taken;
+            }
+            searched = length;
+        }
+        if (ended_)
+            return length;
+        const std::size_t needed = length + 1 + block_size + padding;
+        if (text.size() < needed)
+            text.resize(std::max(needed, text.size() + text.size() / 2));
+        length += read_block(text.data() + length);
+    }
 }
 
 bool text_input::fill()

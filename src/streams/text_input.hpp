@@ -34,6 +34,19 @@ struct line_cuts {
     // The first piece cut held a carriage return, and it was cut on line 1:
     // the line ends are most likely carriage returns alone.
     bool first_holds_carriage_returns = false;
+
+    // Adds the cuts of a later part of the input, whose line 1 is the line
+    // first_line of the whole.
+    void add(const line_cuts& later, std::int64_t first_line) noexcept
+    {
+        if (later.count == 0)
+            return;
+        if (count == 0) {
+            this->first_line = later.first_line + first_line - 1;
+            first_holds_carriage_returns = later.first_holds_carriage_returns && this->first_line == 1;
+        }
+        count += later.count;
+    }
 };
 
 // Reads a file the way a text-mode stream does on every system: a carriage
@@ -57,6 +70,11 @@ public:
     // Opens the file for reading. Returns false, with errno set, when it
     // cannot be opened or is a directory.
     bool open(const std::string& path);
+    // Reads text already translated, as if it were the whole input: the
+    // first length characters of text, whose size may be larger. Takes the
+    // vector over; release_text() gives it back.
+    void open_text(std::vector<char>&& text, std::size_t length);
+    std::vector<char> release_text() noexcept;
     // Reads standard input, which is left open at the end.
     void open_standard_input();
     // Closes the file. Returns false when a read from it failed.
@@ -69,6 +87,16 @@ public:
     // Returns up to count characters from the next one on, without taking
     // them; fewer when the input ends first.
     std::string_view peek_chars(std::size_t count);
+    // Moves the characters from the next one on into text, read straight
+    // from the file: up to and including the first line end from the
+    // min_size-th character on, or all that is left at the end of the input.
+    // Leaves plain_decimal_window bytes of room past them. Returns the count,
+    // 0 when nothing is left. Lines are not counted. Valid after restart().
+    std::size_t take_lines(std::vector<char>& text, std::size_t min_size);
+    // The size of the file when it is a regular one, or -1.
+    std::int64_t regular_file_size() const noexcept;
+    // The characters taken so far from text given to open_text.
+    std::size_t text_offset() const noexcept { return pos_; }
 
     // Reads up to max_line_chars characters into line, up to and including the
     // next '\n'. Returns false, with line empty, at the end of the input.
@@ -140,6 +168,9 @@ public:
     std::int64_t line_number() const noexcept { return line_; }
     // Returns the line reads so far that stopped inside a line.
     const line_cuts& cuts() const noexcept { return cuts_; }
+    // Counts the cuts of a later part of the input read elsewhere, whose
+    // line 1 is the line first_line of the whole.
+    void add_cuts(const line_cuts& later, std::int64_t first_line) noexcept { cuts_.add(later, first_line); }
 
 private:
     static constexpr int end_of_input = -1;
@@ -152,6 +183,7 @@ private:
     bool fill();
     void ensure(std::size_t count);
     bool append_block();
+    std::size_t read_block(char* into);
     std::size_t translate(char* text, std::size_t length) noexcept;
     void note_stop(std::string taken);
     std::size_t take_line(std::string* line, std::int64_t* fields);

@@ -36,16 +36,37 @@ void text_output::start(int descriptor)
     buffer_.resize(block_size);
 }
 
+void text_output::start_in_memory()
+{
+    file_ = -1;
+    used_ = 0;
+    if (buffer_.size() < block_size)
+        buffer_.resize(block_size);
+}
+
+// Makes room: writes the buffer out, or in memory lets it grow.
 void text_output::flush()
 {
+    if (file_ < 0) {
+        buffer_.resize(2 * buffer_.size());
+        return;
+    }
     if (used_ > 0 && !failed_ && !write_all(file_, buffer_.data(), used_))
         failed_ = true;
     used_ = 0;
 }
 
-bool text_output::finish()
+void text_output::write_block(std::string_view bytes)
 {
     flush();
+    if (!failed_ && !write_all(file_, bytes.data(), bytes.size()))
+        failed_ = true;
+}
+
+bool text_output::finish()
+{
+    if (file_ >= 0)
+        flush();
     return !failed_;
 }
 

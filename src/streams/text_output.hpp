@@ -24,8 +24,14 @@ public:
 
     // Writes to the open file descriptor, which the caller closes.
     void start(int descriptor);
+    // Keeps what is written in memory, from the start, for text().
+    void start_in_memory();
     // Writes what is buffered. Returns false when any write failed.
     bool finish();
+    // Writes bytes as they are, after what is buffered.
+    void write_block(std::string_view bytes);
+    // What was written in memory since start_in_memory().
+    std::string_view text() const noexcept { return {buffer_.data(), used_}; }
 
     // Tells whether a write has failed.
     bool failed() const noexcept { return failed_; }
@@ -71,7 +77,7 @@ private:
     void write_raw(const char* bytes, std::size_t count);
     void flush();
 
-    int file_ = -1;
+    int file_ = -1; // -1: in memory
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

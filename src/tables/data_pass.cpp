@@ -98,15 +98,24 @@ void write_date_fields(text_output& out, const date_fields& date)
 constexpr std::chrono::milliseconds live_flush_interval{100};
 
 // Prints a line headed with the month at hour 1 of day 1, and a dot at hour 1
-// of every day. Live marks are flushed when the last flush is long enough ago.
+// of every day, counting the bytes. Live marks are flushed when the last
+// flush is long enough ago.
 void print_progress(const date_fields& date, const progress_console& console,
-                    std::chrono::steady_clock::time_point& last_flush)
+                    std::chrono::steady_clock::time_point& last_flush, std::size_t& printed)
 {
     if (date.HH != 1)
         return;
+    char marks[48];
+    int length = 0;
     if (date.DD == 1)
-        std::fprintf(console.stream, "\nmonth %d/%d ", date.MM, date.YY);
-    std::fputc('.', console.stream);
+        length = std::snprintf(marks, sizeof marks, "\nmonth %d/%d ", date.MM, date.YY);
+    marks[length++] = '.';
+    printed += static_cast<std::size_t>(length);
+    if (console.kept != nullptr) {
+        console.kept->append(marks, static_cast<std::size_t>(length));
+        return;
+    }
+    std::fwrite(marks, 1, static_cast<std::size_t>(length), console.stream);
     if (console.live) {
         const auto now = std::chrono::steady_clock::now();
         if (now - last_flush >= live_flush_interval) {
@@ -131,7 +140,7 @@ std::optional<read_stop> convert_row(text_input& in, text_output& out, field_cac
     date_fields date;
     if (!read_date_fields(in, date))
         return stopped_at(in, row_line); // nothing is written for this row
-    print_progress(date, console, last_flush);
+    print_progress(date, console, last_flush, end.marks_bytes);
     write_date_fields(out, date);
     ++end.rows;
 
@@ -174,15 +183,17 @@ std::optional<read_stop> convert_row(text_input& in, text_output& out, field_cac
 } // namespace
 
 data_end convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
-                           const progress_console& console)
+                           const progress_console& console, field_cache& cache)
 {
     std::chrono::steady_clock::time_point last_flush{};
-    field_cache cache;
     data_end end;
     while (!out.failed()) {
         in.skip_white_space();
         if (in.at_end())
             break; // nothing but white space left: the clean end
+        if (console.kept != nullptr)
+            end.last_row = {in.text_offset(), out.text().size(), end.marks_bytes, in.line_number(),
+                            end.rows, end.ran_on, end.left_over, in.cuts()};
         if (std::optional<read_stop> stop = convert_row(in, out, cache, columns, console, last_flush, end)) {
             end.clean = false;
             end.stop = std::move(*stop);

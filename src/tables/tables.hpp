@@ -5,6 +5,7 @@
 
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
+#include "tables/field_cache.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,16 @@ struct irregular_rows {
             first_line = line;
             first_detail = detail;
         }
+    }
+    // Adds those of a later part of the input, whose line 1 is the line
+    // first_line of the whole.
+    void add(const irregular_rows& later, std::int64_t first_line) noexcept
+    {
+        if (later.count > 0 && count == 0) {
+            this->first_line = later.first_line + first_line - 1;
+            first_detail = later.first_detail;
+        }
+        count += later.count;
     }
 };
 
@@ -113,6 +124,21 @@ struct data_end {
     irregular_rows ran_on;
     // Lines that held fields past the last column, when they were counted.
     irregular_rows left_over;
+    std::size_t marks_bytes = 0; // progress marks printed
+
+    // Where the last row began, when the input was text in memory and the
+    // output and marks were kept in memory: the characters and bytes before
+    // it, and what had been found up to it.
+    struct row_start {
+        std::size_t input_offset = 0;
+        std::size_t output_bytes = 0;
+        std::size_t marks_bytes = 0;
+        std::int64_t line = 1;
+        std::int64_t rows = 0;
+        irregular_rows ran_on;
+        irregular_rows left_over;
+        line_cuts cuts;
+    } last_row;
 };
 
 // What the data pass is asked to do.
@@ -128,13 +154,32 @@ struct progress_console {
     // Flush the marks now and then, so that they show as the rows are
     // converted (on a terminal); otherwise the stream buffers them.
     bool live = false;
+    // When set, the marks are kept here instead, and each row's start is
+    // noted in the data_end.
+    std::string* kept = nullptr;
 };
 
 // Converts data rows from in to out until the input ends, a value cannot be
 // read or a write fails: the four date fields, then for each of the
 // columns.count values its reciprocal with 5 decimals when it is above 0, and
 // 0 otherwise. Prints a month line and a dot per day on console as it goes.
+// The cache keeps what was written for short fields, from call to call.
 data_end convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
-                           const progress_console& console);
+                           const progress_console& console, field_cache& cache);
+
+// How the data pass shares its work.
+struct worker_pool {
+    int threads = 1;                      // converting threads, besides the one reading and writing
+    std::size_t chunk_bytes = 512 * 1024; // the input characters a chunk holds at least
+};
+
+// Converts the data rows as convert_data_rows does, with the same output,
+// progress marks and findings, the input cut into chunks at line ends that
+// pool.threads threads convert at once. The output and the marks are
+// written in input order. A chunk that begins where the row before it did
+// not end (a row running on, the end of the data) is converted again from
+// where that row began. Needs in to be read from a file after restart().
+data_end convert_data_rows_in_parallel(text_input& in, text_output& out, const data_columns& columns,
+                                       const progress_console& console, const worker_pool& pool);
 
 } // namespace qorvalen

@@ -1,5 +1,6 @@
-// Runs the whole tool, front end included, on fuzzer-made input. The first
-// three bytes choose the command line, the rest is the input table:
+// Runs the whole tool, front end included, on fuzzer-made input, with one
+// thread and with several. The first three bytes choose the command line,
+// the rest is the input table:
 //   byte 0: how many arguments (0 to 5), and whether the output names the input
 //   byte 1: the header row count argument (a small number, or a word)
 //   byte 2: the column count argument (a small number, or a word)
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -33,8 +35,6 @@ std::string read_bytes(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A folder of its own, so that parallel fuzz jobs do not share files.
@@ -48,28 +48,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// Runs the tool once with the threads and chunk size given (a chunk size of
+// 0: the default) on the files of the case, and checks what every run must
+// keep to. Returns the status and the output's bytes.
+std::pair<int, std::string> run_once(std::vector<std::string> arguments, const std::string& table,
+                                     bool output_is_input, int threads, int chunk_bytes)
 {
-    if (size < 3)
-        return 0;
-    const std::string input_path = (folder / "in.txt").string();
-    const bool output_is_input = (data[0] & 0x80) != 0;
-    const std::string output_path = output_is_input ? input_path : (folder / "out.txt").string();
-    const std::string table(reinterpret_cast<const char*>(data) + 3, size - 3);
-    {
-        std::ofstream file(input_path, std::ios::binary | std::ios::trunc);
-        file.write(table.data(), static_cast<std::streamsize>(table.size()));
-    }
+    const std::filesystem::path input_path = folder / "in.txt";
+    const std::filesystem::path output_path = folder / "out.txt";
     // An output from an earlier run, which a failing run must leave alone.
     const std::string earlier_output = "an earlier table\r\n";
     if (!output_is_input) {
         std::ofstream file(output_path, std::ios::binary | std::ios::trunc);
         file << earlier_output;
     }
-
-    std::vector<std::string> arguments = {"qorvalen", input_path, output_path, count_argument(data[1], 3),
-                                          count_argument(data[2], 3), "extra"};
-    arguments.resize(static_cast<std::size_t>(data[0] % 6) + 1);
+    setenv("QORVALEN_THREADS", std::to_string(threads).c_str(), 1);
+    setenv("QORVALEN_CHUNK_BYTES", chunk_bytes > 0 ? std::to_string(chunk_bytes).c_str() : "", 1);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -89,5 +83,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().filename().string().find(".qorvalen-") != std::string::npos)
             std::abort();
+    return {status, read_bytes(output_path)};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    const std::string input_path = (folder / "in.txt").string();
+    const bool output_is_input = (data[0] & 0x80) != 0;
+    const std::string output_path = output_is_input ? input_path : (folder / "out.txt").string();
+    const std::string table(reinterpret_cast<const char*>(data) + 3, size - 3);
+    {
+        std::ofstream file(input_path, std::ios::binary | std::ios::trunc);
+        file.write(table.data(), static_cast<std::streamsize>(table.size()));
+    }
+    std::vector<std::string> arguments = {"qorvalen", input_path, output_path, count_argument(data[1], 3),
+                                          count_argument(data[2], 3), "extra"};
+    arguments.resize(static_cast<std::size_t>(data[0] % 6) + 1);
+
+    // One thread, then three with chunks of a few bytes, chosen by the case:
+    // the same status and output bytes.
+    const auto one = run_once(arguments, table, output_is_input, 1, 0);
+    const auto shared = run_once(arguments, table, output_is_input, 3, 1 + (data[1] ^ data[2]) % 48);
+    if (one != shared)
+        std::abort();
     return 0;
 }

@@ -1,0 +1,220 @@
+#include "tables/tables.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace qorvalen {
+
+namespace {
+
+// A piece of the data rows, from a line start to a line end, and what
+// converting it as if it were the whole input gave.
+struct chunk {
+    std::vector<char> text; // the characters, with padding past them
+    std::size_t length = 0;
+    text_output out; // kept in memory
+    std::string marks;
+    data_end end; // its lines counted from its own first
+    line_cuts cuts;
+    std::int64_t line_ends = 0;
+    // The last row's reads may have met the chunk's end: the row may go on
+    // in the next chunk, so it is converted again from where it began.
+    bool ran_into_end = false;
+    bool converted = false; // guarded by the pool's lock
+};
+
+// Converts a chunk on its own, with the cache of the thread converting it.
+void convert_chunk(chunk& piece, const data_columns& columns, field_cache& cache)
+{
+    text_input in;
+    in.open_text(std::move(piece.text), piece.length);
+    piece.out.start_in_memory();
+    piece.marks.clear();
+    piece.end = convert_data_rows(in, piece.out, columns, progress_console{nullptr, false, &piece.marks}, cache);
+    piece.cuts = in.cuts();
+    piece.ran_into_end = !piece.end.clean && in.at_end();
+    piece.text = in.release_text();
+    piece.line_ends = std::count(piece.text.begin(), piece.text.begin() + static_cast<std::ptrdiff_t>(piece.length), '\n');
+}
+
+// The chunks waiting for a converting thread.
+struct work_queue {
+    std::mutex lock;
+    std::condition_variable work_ready;
+    std::condition_variable work_done;
+    std::deque<chunk*> waiting;
+    bool closing = false;
+};
+
+// A converting thread: takes waiting chunks until the queue closes.
+void convert_waiting_chunks(work_queue& queue, const data_columns& columns)
+{
+    field_cache cache;
+    for (;;) {
+        chunk* piece = nullptr;
+        {
+            std::unique_lock<std::mutex> held(queue.lock);
+            while (!queue.closing && queue.waiting.empty())
+                queue.work_ready.wait(held);
+            if (queue.closing)
+                return;
+            piece = queue.waiting.front();
+            queue.waiting.pop_front();
+        }
+        convert_chunk(*piece, columns, cache);
+        {
+            std::lock_guard<std::mutex> held(queue.lock);
+            piece->converted = true;
+        }
+        queue.work_done.notify_all();
+    }
+}
+
+// Puts the results of converted chunks together in input order, as one
+// conversion of the whole would have given them.
+struct joined_output {
+    text_input& in;
+    text_output& out;
+    const progress_console& console;
+    data_end total;
+    std::int64_t line;          // the line the next chunk begins on
+    std::vector<char> carried;  // a row to convert again with the next chunk
+    bool finished = false;      // the data ended, or a write failed
+    std::chrono::steady_clock::time_point last_flush{};
+};
+
+// Writes a chunk's output and marks up to the given sizes and adds what it
+// found, its lines counted from joined.line.
+void take_results(joined_output& joined, const chunk& piece, std::size_t output_bytes, std::size_t marks_bytes,
+                  std::int64_t rows, const irregular_rows& ran_on, const irregular_rows& left_over,
+                  const line_cuts& cuts)
+{
+    joined.out.write_block(piece.out.text().substr(0, output_bytes));
+    std::fwrite(piece.marks.data(), 1, marks_bytes, joined.console.stream);
+    if (joined.console.live) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - joined.last_flush >= std::chrono::milliseconds(100)) {
+            std::fflush(joined.console.stream);
+            joined.last_flush = now;
+        }
+    }
+    joined.total.rows += rows;
+    joined.total.ran_on.add(ran_on, joined.line);
+    joined.total.left_over.add(left_over, joined.line);
+    joined.in.add_cuts(cuts, joined.line);
+    if (joined.out.failed())
+        joined.finished = true;
+}
+
+// Joins a converted chunk that begins where the output so far ends. When
+// its last row may go on past it and more chunks follow, only the rows
+// before that one are taken, and the rest is carried to the next chunk.
+void join(joined_output& joined, const chunk& piece, bool more_follow)
+{
+    const data_end& end = piece.end;
+    if (piece.ran_into_end && more_follow) {
+        const data_end::row_start& last = end.last_row;
+        take_results(joined, piece, last.output_bytes, last.marks_bytes, last.rows, last.ran_on, last.left_over,
+                     last.cuts);
+        joined.carried.assign(piece.text.begin() + static_cast<std::ptrdiff_t>(last.input_offset),
+                              piece.text.begin() + static_cast<std::ptrdiff_t>(piece.length));
+        joined.line += last.line - 1;
+        return;
+    }
+    take_results(joined, piece, piece.out.text().size(), piece.marks.size(), end.rows, end.ran_on, end.left_over,
+                 piece.cuts);
+    if (!end.clean) {
+        joined.total.clean = false;
+        joined.total.stop = end.stop;
+        joined.total.stop.line += joined.line - 1;
+        joined.finished = true;
+    }
+    joined.line += piece.line_ends;
+}
+
+} // namespace
+
+data_end convert_data_rows_in_parallel(text_input& in, text_output& out, const data_columns& columns,
+                                       const progress_console& console, const worker_pool& pool)
+{
+    // Chunks in flight: one for each thread, one being read and one being
+    // written.
+    const std::size_t slot_count = static_cast<std::size_t>(pool.threads) + 2;
+    std::vector<std::unique_ptr<chunk>> slots;
+    for (std::size_t slot = 0; slot < slot_count; ++slot)
+        slots.push_back(std::make_unique<chunk>());
+    work_queue queue;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < pool.threads; ++thread)
+        threads.emplace_back(convert_waiting_chunks, std::ref(queue), std::cref(columns));
+
+    joined_output joined{in, out, console, {}, in.line_number(), {}, false, {}};
+    chunk again; // a carried row with the chunk after it, converted here
+    std::optional<field_cache> own_cache;
+    std::size_t next_read = 0;
+    std::size_t next_join = 0;
+    bool input_done = false;
+    while (!joined.finished) {
+        while (!input_done && next_read - next_join < slot_count) {
+            chunk& piece = *slots[next_read % slot_count];
+            piece.length = in.take_lines(piece.text, pool.chunk_bytes);
+            if (piece.length == 0) {
+                input_done = true;
+                break;
+            }
+            {
+                std::lock_guard<std::mutex> held(queue.lock);
+                piece.converted = false;
+                queue.waiting.push_back(&piece);
+            }
+            queue.work_ready.notify_one();
+            ++next_read;
+        }
+        if (next_join == next_read)
+            break; // every chunk is joined
+        chunk& piece = *slots[next_join % slot_count];
+        {
+            std::unique_lock<std::mutex> held(queue.lock);
+            while (!piece.converted)
+                queue.work_done.wait(held);
+        }
+        ++next_join;
+        const bool more_follow = next_join < next_read;
+        if (joined.carried.empty()) {
+            join(joined, piece, more_follow);
+            continue;
+        }
+        // The chunk does not begin where the output ends: convert the
+        // carried row and this chunk together.
+        again.length = joined.carried.size() + piece.length;
+        again.text.resize(std::max(again.text.size(), again.length + plain_decimal_window));
+        std::memcpy(again.text.data(), joined.carried.data(), joined.carried.size());
+        std::memcpy(again.text.data() + joined.carried.size(), piece.text.data(), piece.length);
+        joined.carried.clear();
+        if (!own_cache)
+            own_cache.emplace();
+        convert_chunk(again, columns, *own_cache);
+        join(joined, again, more_follow);
+    }
+
+    {
+        std::lock_guard<std::mutex> held(queue.lock);
+        queue.closing = true;
+        queue.waiting.clear();
+    }
+    queue.work_ready.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    return joined.total;
+}
+
+} // namespace qorvalen

@@ -1,0 +1,107 @@
+// Runs the built tool with the data pass shared among threads, in chunks of
+// many sizes, on the tables whose rows meet a chunk's end in the awkward
+// places: every output byte, console text, warning and status must be what
+// one thread gives.
+
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::read_file;
+using test_support::run_tool;
+using test_support::temp_folder;
+using test_support::write_file;
+
+const std::string header = "title\n00\t00\t00\t00\t101\t102\nthird\nfourth\nfifth\n";
+
+// Hourly rows of two values, first_hour and on, each row ended by line_end.
+std::string rows(int count, const std::string& line_end = "\n", int first_hour = 1)
+{
+    std::string text;
+    for (int row = 0; row < count; ++row) {
+        const int hour = first_hour + row;
+        text += "2000 1 " + std::to_string(hour / 24 + 1) + " " + std::to_string(hour % 24 + 1) + " " +
+                std::to_string(hour % 7) + ".25 " + std::to_string(hour % 5) + line_end;
+    }
+    return text;
+}
+
+struct parallel_case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> arguments; // after the two paths
+};
+
+void PrintTo(const parallel_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ChunkedConversion : public testing::TestWithParam<parallel_case> {};
+
+TEST_P(ChunkedConversion, IsTheOneThreadConversion)
+{
+    const parallel_case& c = GetParam();
+    temp_folder folder;
+    write_file(folder / "in.txt", c.input);
+    std::vector<std::string> arguments = {"in.txt", "out.txt"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto one = run_tool(arguments, folder.path(), {"QORVALEN_THREADS=1", "QORVALEN_CHUNK_BYTES="});
+    const std::string expected = read_file(folder / "out.txt");
+    // Chunks from a byte on, but no more than a few thousand of them.
+    for (const std::size_t chunk_bytes : {1, 7, 29, 64, 333, 4096, 100000}) {
+        if (chunk_bytes * 2000 < c.input.size())
+            continue;
+        const auto shared = run_tool(arguments, folder.path(),
+                                     {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes)});
+        EXPECT_EQ(read_file(folder / "out.txt"), expected) << chunk_bytes;
+        EXPECT_EQ(shared.out, one.out) << chunk_bytes;
+        EXPECT_EQ(shared.err, one.err) << chunk_bytes;
+        EXPECT_EQ(shared.status, one.status) << chunk_bytes;
+    }
+}
+
+// A CR LF table of over two blocks of 256 KiB, so that pairs fall across the
+// file's block ends as well as across chunk ends.
+std::string long_crlf_table()
+{
+    return header + rows(12000, "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
+    parallel_case{"RegularRows", header + rows(300), {}},
+    // A row short of a value takes it from the next line, at every cut.
+    parallel_case{"RowsRunningOn", header + rows(40) + "2000 2 1 1 5\n" + rows(40) + "2000 2 1 2\n7 8\n" + rows(3), {}},
+    parallel_case{"EveryRowRunsOn", header + rows(60), {"5", "3"}},
+    // The rest of a row past 1,999 characters is read as the next row.
+    parallel_case{"LongRestsOfRows", header + rows(20) + "2000 3 1 1 1 2" + std::string(2100, ' ') + "\n" + rows(5) +
+                  "2000 3 1 2 1 2" + std::string(1998, ' ') + "9 9 9 9 9 9\n" + rows(5), {}},
+    parallel_case{"Byte26InALaterChunk", header + rows(200) + "\x1a" + rows(50), {}},
+    // The data ends at a text far into the table, while the chunks before
+    // it may still be converting.
+    parallel_case{"UnreadableValueLate", header + rows(3000) + "2000 9 9 9 1 nan\n" + rows(100), {}},
+    parallel_case{"InputEndsInsideTheLastRow", header + rows(100) + "2000 9 9", {}},
+    parallel_case{"FieldsLeftOver", header + rows(50) + "2000 9 9 9 1 2 3 4\n" + rows(50), {}},
+    parallel_case{"CrLfAcrossCuts", long_crlf_table(), {}},
+    parallel_case{"NoHeaderRows", rows(100), {"0"}},
+    parallel_case{"OnlyWhiteSpaceAfterTheRows", header + rows(30) + "\n \t \n\n", {}}),
+    [](const testing::TestParamInfo<parallel_case>& info) { return std::string(info.param.name); });
+
+TEST(ChunkedConversionFaults, WriteErrorStopsTheThreads)
+{
+    temp_folder folder;
+    write_file(folder / "in.txt", header + rows(20000));
+    for (const char* chunk_bytes : {"64", "100000"}) {
+        const auto run = run_tool({"in.txt", "/dev/full"}, folder.path(),
+                                  {"QORVALEN_THREADS=4", std::string("QORVALEN_CHUNK_BYTES=") + chunk_bytes});
+        EXPECT_EQ(run.status, 5) << chunk_bytes;
+        EXPECT_NE(run.out.find("error writing file /dev/full\n"), std::string::npos) << run.out;
+    }
+}
+
+} // namespace
