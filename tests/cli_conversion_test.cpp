@@ -210,13 +210,19 @@ TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)
 {
     // Many rows of repeating and rare fields in several forms, so that
     // fields are written both from what was remembered and afresh: each
-    // must be the reciprocal printed the long way.
+    // must be the reciprocal printed the long way. The build of the tool
+    // with a cache of 16 entries, where the fields of a row replace each
+    // other's entries, must write the same.
     std::mt19937_64 random(3);
     std::vector<std::string> fields;
-    std::string input = "t\n00\t00\t00\t00\t1\t2\t3\t4\t5\t6\t7\t8\n3\n4\n5\n";
-    for (int row = 0; row < 20000; ++row) {
+    std::string input = "t\n00\t00\t00\t00";
+    constexpr int columns = 24;
+    for (int column = 1; column <= columns; ++column)
+        input += "\t" + std::to_string(column);
+    input += "\n3\n4\n5\n";
+    for (int row = 0; row < 8000; ++row) {
         input += "2000 1 1 " + std::to_string(row % 24 + 2);
-        for (int column = 0; column < 8; ++column) {
+        for (int column = 0; column < columns; ++column) {
             const auto kind = random() % 10;
             std::string field = kind == 0   ? "-9999"
                                 : kind == 1 ? std::to_string(random() % 100000) + "." + std::to_string(random() % 1000)
@@ -228,7 +234,11 @@ TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)
         input += "\n";
     }
     convert(input);
-    std::istringstream lines(output());
+    const std::string converted = output();
+    const auto tiny_cache = test_support::run_binary(QORVALEN_TINY_CACHE_BINARY, {"in.txt", "tiny.txt"}, folder.path());
+    EXPECT_EQ(tiny_cache.status, 0);
+    EXPECT_TRUE(read_file(folder / "tiny.txt") == converted);
+    std::istringstream lines(converted);
     std::string line;
     for (int skip = 0; skip < 5; ++skip)
         std::getline(lines, line);

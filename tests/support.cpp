@@ -81,10 +81,16 @@ void collect(tool_run& result, const std::filesystem::path& out, const std::file
 tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                   const std::vector<std::string>& settings)
 {
+    return run_binary(QORVALEN_BINARY, arguments, folder, settings);
+}
+
+tool_run run_binary(const std::string& binary, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& folder, const std::vector<std::string>& settings)
+{
     std::vector<std::string> environment = settings;
     const std::filesystem::path out = folder / ".stdout";
     const std::filesystem::path err = folder / ".stderr";
-    std::vector<std::string> words = {QORVALEN_BINARY};
+    std::vector<std::string> words = {binary};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)

@@ -45,6 +45,9 @@ struct tool_run {
 // input from /dev/null, the settings ("NAME=VALUE") added to its environment.
 tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                   const std::vector<std::string>& settings = {});
+// Runs another build of the tool the same way.
+tool_run run_binary(const std::string& binary, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& folder, const std::vector<std::string>& settings = {});
 
 // Runs a shell command in the folder given, where "$QORVALEN" names the built
 // binary; returns its status and what it printed.

@@ -1,6 +1,7 @@
 #include "numbers/fixed_format.hpp"
 #include "tables/date_fields.hpp"
 #include "tables/field_cache.hpp"
+#include "tables/plain_fields.hpp"
 #include "tables/tables.hpp"
 
 #include <chrono>
@@ -38,32 +39,6 @@ read_stop stopped_at(const text_input& in, std::int64_t row_line)
     if (stop.text.empty())
         stop.line = row_line;
     return stop;
-}
-
-// Writes the next fields as long as the cache knows them, for at most count
-// columns, and returns how many it wrote. Works on local cursors, so that
-// one field need not wait for the last one's positions to be stored.
-std::int32_t write_known_fields(text_input& in, text_output& out, const field_cache& cache, std::int32_t count)
-{
-    constexpr std::int32_t max_batch = 256;
-    const std::int32_t batch = count < max_batch ? count : max_batch;
-    const char* next = in.next_chars();
-    const char* const end = in.chars_end();
-    char* written = out.room(static_cast<std::size_t>(batch) * (1 + field_cache::max_text));
-    std::int32_t done = 0;
-    for (; done < batch; ++done) {
-        const short_field field = short_field_at(next, end);
-        const field_cache::entry* known = field.bytes != 0 ? cache.find(field.bytes) : nullptr;
-        if (known == nullptr)
-            break;
-        *written = '\t';
-        std::memcpy(written + 1, known->text, field_cache::max_text);
-        written += 1 + known->length();
-        next = field.end;
-    }
-    in.skip_to(next);
-    out.wrote(written);
-    return done;
 }
 
 // Reads one value and writes what it becomes. Returns false, writing
@@ -149,11 +124,10 @@ std::optional<read_stop> convert_row(text_input& in, text_output& out, field_cac
     std::int64_t values_on_its_line = 0;
     std::int32_t column = 0;
     while (column < columns.count) {
-        // Known fields follow at most one blank each, so they never pass a
-        // line end.
-        const std::int32_t known = write_known_fields(in, out, cache, columns.count - column);
-        column += known;
-        values_on_its_line += on_its_line ? known : 0;
+        // Plain fields never pass a line end.
+        const std::int32_t plain = convert_plain_fields(in, out, cache, columns.count - column);
+        column += plain;
+        values_on_its_line += on_its_line ? plain : 0;
         if (column == columns.count)
             break;
         const bool read = convert_value(in, out, cache);

@@ -34,13 +34,11 @@ inline int bytes_before_blank(std::uint64_t word) noexcept
     return flags == 0 ? 8 : std::countr_zero(flags) / 8;
 }
 
-// Returns the field at p, before end: when it follows at most one tab or
-// blank, holds 1 to 7 bytes and is ended by a byte below 0x21, all before
-// end; otherwise a field with no bytes. Reads the byte at p even when p is
-// end, so the text must be padded by at least one byte.
-inline short_field short_field_at(const char* p, const char* end) noexcept
+// Returns the field that begins at p: when it holds 1 to 7 bytes and is
+// ended by a byte below 0x21, all before end; otherwise a field with no
+// bytes.
+inline short_field short_field_from(const char* p, const char* end) noexcept
 {
-    p += *p == '\t' || *p == ' ';
     if (end - p < 8)
         return {};
     const std::uint64_t word = plain_detail::load_eight(p);
@@ -48,6 +46,14 @@ inline short_field short_field_at(const char* p, const char* end) noexcept
     if (length == 8)
         return {};
     return {word & ((std::uint64_t{1} << (8 * length)) - 1), p + length};
+}
+
+// Returns the field at p as short_field_from does, after at most one tab or
+// blank. Reads the byte at p even when p is end, so the text must be padded
+// by at least one byte.
+inline short_field short_field_at(const char* p, const char* end) noexcept
+{
+    return short_field_from(p + (*p == '\t' || *p == ' '), end);
 }
 
 // Remembers what was written for short value fields. The values of a table

@@ -1,0 +1,114 @@
+#include "tables/plain_fields.hpp"
+
+#include "numbers/fixed_format.hpp"
+#include "numbers/plain_number.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qorvalen {
+
+namespace {
+
+// Fields converted in one go at most.
+constexpr std::int32_t max_batch = 64;
+// Bytes a field needs readable from its start: the fast read's window and
+// the short field's word, with room to spare.
+constexpr std::ptrdiff_t field_margin = 32;
+// Room a field takes at most when its reciprocal is printed the fast way,
+// or its text comes from the cache: a tab and the text.
+constexpr std::size_t fast_room = 1 + fixed_detail::fast_format_room;
+// Room a field takes at most when printed the exact way.
+constexpr std::size_t exact_room = 1 + fixed_format_size(5);
+
+bool is_blank(char c) noexcept
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
+{
+    const std::int32_t limit = std::min(count, max_batch);
+    // What the cache knew, copied: keeping a field may replace an entry that
+    // a later field of the run was found in.
+    field_cache::entry known[max_batch];
+    std::uint64_t keys[max_batch]; // short fields read whole, to keep in the cache
+    double values[max_batch];
+
+    // 1. Find the fields and read them. A line end or other white space
+    // ends the run: the one-at-a-time reads count lines.
+    const char* next = in.next_chars();
+    const char* const end = in.chars_end();
+    std::int32_t taken = 0;
+    while (taken < limit) {
+        const char* field = next;
+        while (field < end && is_blank(*field))
+            ++field;
+        if (end - field < field_margin || is_white_space(*field))
+            break;
+        const short_field bytes = short_field_from(field, end);
+        const field_cache::entry* entry = bytes.bytes != 0 ? cache.find(bytes.bytes) : nullptr;
+        known[taken] = entry != nullptr ? *entry : field_cache::entry{};
+        if (entry != nullptr) {
+            values[taken] = 1.0;
+            keys[taken] = 0;
+            next = bytes.end;
+        } else {
+            next = parse_plain_decimal_padded(field, end, values[taken]);
+            if (next == nullptr) {
+                next = field;
+                break;
+            }
+            keys[taken] = next == bytes.end ? bytes.bytes : 0;
+        }
+        ++taken;
+        // A field that is not followed by a blank ends the run: what comes
+        // next is read the general way.
+        if (!is_blank(*next))
+            break;
+    }
+    if (taken == 0)
+        return 0;
+    in.skip_to(next);
+
+    // 2. The reciprocals, each apart from the others.
+    double reciprocals[max_batch];
+    for (std::int32_t at = 0; at < taken; ++at)
+        reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
+
+    // 3. The texts.
+    char* written = out.room(static_cast<std::size_t>(taken) * fast_room);
+    for (std::int32_t at = 0; at < taken; ++at) {
+        *written = '\t';
+        char* const text = written + 1;
+        if (known[at].key != 0) {
+            std::memcpy(text, known[at].text, field_cache::max_text);
+            written = text + known[at].length();
+            continue;
+        }
+        if (!(values[at] > 0.0)) {
+            *text = '0';
+            written = text + 1;
+        } else if (char* const fast_end = format_fixed_fast<5>(reciprocals[at], text)) {
+            written = fast_end;
+        } else {
+            // Near a rounding boundary, or huge: the exact way, with room
+            // for it and the fields after it.
+            out.wrote(written);
+            char* const room = out.room(exact_room + static_cast<std::size_t>(taken - at - 1) * fast_room);
+            *room = '\t';
+            written = format_fixed_exactly(reciprocals[at], 5, room + 1, room + exact_room);
+            if (keys[at] != 0)
+                cache.store(keys[at], room + 1, static_cast<std::size_t>(written - room - 1));
+            continue;
+        }
+        if (keys[at] != 0)
+            cache.store(keys[at], text, static_cast<std::size_t>(written - text));
+    }
+    out.wrote(written);
+    return taken;
+}
+
+} // namespace qorvalen
