@@ -124,12 +124,21 @@ std::optional<read_stop> convert_row(text_input& in, text_output& out, field_cac
     std::int64_t values_on_its_line = 0;
     std::int32_t column = 0;
     while (column < columns.count) {
-        // Plain fields never pass a line end.
-        const std::int32_t plain = convert_plain_fields(in, out, cache, columns.count - column);
-        column += plain;
-        values_on_its_line += on_its_line ? plain : 0;
+        // Known and plain fields never pass a line end. Where the cache knew
+        // the fields before, the field it stopped at is most likely alone,
+        // with known ones after it: it is read the general way.
+        const std::int32_t known = write_known_fields(in, out, cache, columns.count - column);
+        column += known;
+        values_on_its_line += on_its_line ? known : 0;
         if (column == columns.count)
             break;
+        if (known == 0) {
+            const std::int32_t plain = convert_plain_fields(in, out, cache, columns.count - column);
+            column += plain;
+            values_on_its_line += on_its_line ? plain : 0;
+            if (plain > 0)
+                continue;
+        }
         const bool read = convert_value(in, out, cache);
         if (!read && !first_failure)
             first_failure = stopped_at(in, row_line);

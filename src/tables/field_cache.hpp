@@ -34,11 +34,19 @@ inline int bytes_before_blank(std::uint64_t word) noexcept
     return flags == 0 ? 8 : std::countr_zero(flags) / 8;
 }
 
-// Returns the field that begins at p: when it holds 1 to 7 bytes and is
-// ended by a byte below 0x21, all before end; otherwise a field with no
-// bytes.
-inline short_field short_field_from(const char* p, const char* end) noexcept
+// Returns the field at p: when it follows at most one tab or blank (only
+// when after_blank), holds 1 to 7 bytes and is ended by a byte below 0x21,
+// all before end; otherwise a field with no bytes. Reads the byte at p even
+// when p is end, so the text must be padded by at least one byte.
+//
+// One body for both forms: with the blank's test written apart from the
+// rest, the compiler put the byte's load on the chain from one field to the
+// next, which made the known fields' loop half as fast.
+template <bool after_blank>
+inline short_field short_field_of(const char* p, const char* end) noexcept
 {
+    if constexpr (after_blank)
+        p += *p == '\t' || *p == ' ';
     if (end - p < 8)
         return {};
     const std::uint64_t word = plain_detail::load_eight(p);
@@ -48,12 +56,16 @@ inline short_field short_field_from(const char* p, const char* end) noexcept
     return {word & ((std::uint64_t{1} << (8 * length)) - 1), p + length};
 }
 
-// Returns the field at p as short_field_from does, after at most one tab or
-// blank. Reads the byte at p even when p is end, so the text must be padded
-// by at least one byte.
+// The field after at most one tab or blank at p.
 inline short_field short_field_at(const char* p, const char* end) noexcept
 {
-    return short_field_from(p + (*p == '\t' || *p == ' '), end);
+    return short_field_of<true>(p, end);
+}
+
+// The field that begins at p.
+inline short_field short_field_from(const char* p, const char* end) noexcept
+{
+    return short_field_of<false>(p, end);
 }
 
 // Remembers what was written for short value fields. The values of a table
@@ -78,13 +90,30 @@ public:
 
     field_cache() : entries_(std::size_t{1} << index_bits) {}
 
+    // Finds entries in the table. A loop that writes text through char
+    // pointers, which may alias anything, keeps a finder in a local so that
+    // the table's address stays in a register.
+    class finder {
+    public:
+        explicit finder(const entry* entries) noexcept : entries_(entries) {}
+
+        // Returns what was written for the field after its tab, or nullptr
+        // when that is not known.
+        const entry* find(std::uint64_t field) const noexcept
+        {
+            const entry& candidate = entries_[index(field)];
+            return (candidate.key & field_bytes) == field && candidate.key != 0 ? &candidate : nullptr;
+        }
+
+    private:
+        const entry* entries_;
+    };
+
+    finder lookup() const noexcept { return finder(entries_.data()); }
+
     // Returns what was written for the field after its tab, or nullptr when
     // that is not known.
-    const entry* find(std::uint64_t field) const noexcept
-    {
-        const entry& candidate = entries_[index(field)];
-        return (candidate.key & field_bytes) == field && candidate.key != 0 ? &candidate : nullptr;
-    }
+    const entry* find(std::uint64_t field) const noexcept { return lookup().find(field); }
 
     // Keeps what was written for the field after its tab, in place of what
     // its slot held; a text too long to keep is left out.

@@ -10,8 +10,9 @@ namespace qorvalen {
 
 namespace {
 
-// Fields converted in one go at most.
-constexpr std::int32_t max_batch = 64;
+// Fields converted in one go at most: known ones, and plain ones.
+constexpr std::int32_t max_known_run = 256;
+constexpr std::int32_t max_run = 64;
 // Bytes a field needs readable from its start: the fast read's window and
 // the short field's word, with room to spare.
 constexpr std::ptrdiff_t field_margin = 32;
@@ -28,17 +29,38 @@ bool is_blank(char c) noexcept
 
 } // namespace
 
+std::int32_t write_known_fields(text_input& in, text_output& out, const field_cache& cache, std::int32_t count)
+{
+    const std::int32_t run = std::min(count, max_known_run);
+    const char* next = in.next_chars();
+    const char* const end = in.chars_end();
+    char* written = out.room(static_cast<std::size_t>(run) * (1 + field_cache::max_text));
+    const field_cache::finder known_fields = cache.lookup();
+    std::int32_t done = 0;
+    for (; done < run; ++done) {
+        const short_field field = short_field_at(next, end);
+        const field_cache::entry* known = field.bytes != 0 ? known_fields.find(field.bytes) : nullptr;
+        if (known == nullptr)
+            break;
+        *written = '\t';
+        std::memcpy(written + 1, known->text, field_cache::max_text);
+        written += 1 + known->length();
+        next = field.end;
+    }
+    in.skip_to(next);
+    out.wrote(written);
+    return done;
+}
+
 std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
 {
-    const std::int32_t limit = std::min(count, max_batch);
-    // What the cache knew, copied: keeping a field may replace an entry that
-    // a later field of the run was found in.
-    field_cache::entry known[max_batch];
-    std::uint64_t keys[max_batch]; // short fields read whole, to keep in the cache
-    double values[max_batch];
+    const std::int32_t limit = std::min(count, max_run);
+    std::uint64_t keys[max_run]; // short fields read whole, to keep in the cache
+    double values[max_run];
 
     // 1. Find the fields and read them. A line end or other white space
-    // ends the run: the one-at-a-time reads count lines.
+    // ends the run, as the one-at-a-time reads count lines, and so does a
+    // field the cache knows.
     const char* next = in.next_chars();
     const char* const end = in.chars_end();
     std::int32_t taken = 0;
@@ -49,20 +71,13 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
         if (end - field < field_margin || is_white_space(*field))
             break;
         const short_field bytes = short_field_from(field, end);
-        const field_cache::entry* entry = bytes.bytes != 0 ? cache.find(bytes.bytes) : nullptr;
-        known[taken] = entry != nullptr ? *entry : field_cache::entry{};
-        if (entry != nullptr) {
-            values[taken] = 1.0;
-            keys[taken] = 0;
-            next = bytes.end;
-        } else {
-            next = parse_plain_decimal_padded(field, end, values[taken]);
-            if (next == nullptr) {
-                next = field;
-                break;
-            }
-            keys[taken] = next == bytes.end ? bytes.bytes : 0;
-        }
+        if (bytes.bytes != 0 && cache.find(bytes.bytes) != nullptr)
+            break;
+        const char* const stop = parse_plain_decimal_padded(field, end, values[taken]);
+        if (stop == nullptr)
+            break;
+        keys[taken] = stop == bytes.end ? bytes.bytes : 0;
+        next = stop;
         ++taken;
         // A field that is not followed by a blank ends the run: what comes
         // next is read the general way.
@@ -74,7 +89,7 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
     in.skip_to(next);
 
     // 2. The reciprocals, each apart from the others.
-    double reciprocals[max_batch];
+    double reciprocals[max_run];
     for (std::int32_t at = 0; at < taken; ++at)
         reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
 
@@ -82,12 +97,7 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
     char* written = out.room(static_cast<std::size_t>(taken) * fast_room);
     for (std::int32_t at = 0; at < taken; ++at) {
         *written = '\t';
-        char* const text = written + 1;
-        if (known[at].key != 0) {
-            std::memcpy(text, known[at].text, field_cache::max_text);
-            written = text + known[at].length();
-            continue;
-        }
+        char* text = written + 1;
         if (!(values[at] > 0.0)) {
             *text = '0';
             written = text + 1;
@@ -97,12 +107,10 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
             // Near a rounding boundary, or huge: the exact way, with room
             // for it and the fields after it.
             out.wrote(written);
-            char* const room = out.room(exact_room + static_cast<std::size_t>(taken - at - 1) * fast_room);
-            *room = '\t';
-            written = format_fixed_exactly(reciprocals[at], 5, room + 1, room + exact_room);
-            if (keys[at] != 0)
-                cache.store(keys[at], room + 1, static_cast<std::size_t>(written - room - 1));
-            continue;
+            written = out.room(exact_room + static_cast<std::size_t>(taken - at - 1) * fast_room);
+            *written = '\t';
+            text = written + 1;
+            written = format_fixed_exactly(reciprocals[at], 5, text, written + exact_room);
         }
         if (keys[at] != 0)
             cache.store(keys[at], text, static_cast<std::size_t>(written - text));

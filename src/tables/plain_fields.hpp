@@ -8,13 +8,22 @@
 
 namespace qorvalen {
 
-// Converts the next value fields of a row in one go for as long as they are
-// plain: apart by blanks and tabs alone, each known to the cache or a
-// number the fast read takes, and in the buffer. Does so for at most count
-// columns and returns how many it converted, perhaps none; what it writes,
-// and keeps in the cache, is what reading and converting the fields one at
-// a time gives. The fields are read first, then all their reciprocals are
-// taken, then all are written, so that no field waits for the one before.
+// The fast ways through a row's value fields. Each works for at most count
+// columns on the fields in the buffer and returns how many it converted,
+// perhaps none; what it writes, and keeps in the cache, is what reading and
+// converting the fields one at a time gives.
+
+// Writes the next fields for as long as the cache knows them: short fields
+// after at most one tab or blank each, so they never pass a line end. Works
+// on local cursors, so that a field need not wait for the last one's
+// positions to be stored.
+std::int32_t write_known_fields(text_input& in, text_output& out, const field_cache& cache, std::int32_t count);
+
+// Converts the next value fields of a row for as long as they are apart by
+// blanks and tabs alone, unknown to the cache and numbers the fast read
+// takes. The fields are read first, then all their reciprocals are taken,
+// then all are written, so that no division waits for the text of the field
+// before.
 std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count);
 
 } // namespace qorvalen
