@@ -34,8 +34,9 @@ inline const char* parse_plain_integer(const char* p, const char* end, std::int3
 }
 
 // Bytes that parse_plain_decimal_padded may read from where it starts, however
-// short the number: callers keep that much readable.
-constexpr std::size_t plain_decimal_window = 17;
+// short the number: callers keep that much readable. A sign, two words of
+// digits and point, and an exponent of a letter, a sign and three digits.
+constexpr std::size_t plain_decimal_window = 24;
 
 // The byte tricks below read a word's first byte from its lowest place.
 static_assert(std::endian::native == std::endian::little, "qorvalen's number code needs a little-endian machine");
@@ -76,15 +77,19 @@ inline std::uint64_t digits_value(std::uint64_t word, int count) noexcept
 
 } // namespace plain_detail
 
-// An optionally signed decimal without exponent, with at most 7 digits in
-// front of the point and 7 after it. Its digits make an integer below 2^53
-// and the power of ten that scales it is exact in a double, so one division
-// rounds it correctly. Reads plain_decimal_window bytes from p, whatever end:
-// the text must be padded with that many readable bytes.
+// An optionally signed decimal with at most 7 digits in front of the point
+// and 7 after it, and perhaps an exponent of one to three digits, so that
+// the power of ten that scales the digits is at most 10^22 either way. The
+// digits make an integer below 2^53 and every such power is exact in a
+// double, so one multiplication or division rounds the value correctly.
+// Reads plain_decimal_window bytes from p, whatever end: the text must be
+// padded with that many readable bytes.
 inline const char* parse_plain_decimal_padded(const char* p, const char* end, double& value) noexcept
 {
-    // Up to 1e8: eight decimals are counted before they are refused.
-    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int max_power = 22;
     const bool negative = *p == '-';
     p += negative || *p == '+';
     std::uint64_t word = plain_detail::load_eight(p);
@@ -109,10 +114,28 @@ inline const char* parse_plain_decimal_padded(const char* p, const char* end, do
         length = after_point + decimals;
     }
     p += length;
-    if (integer_count + decimals == 0 || integer_count == 8 || decimals == 8 || p >= end || *p == 'e' ||
-        *p == 'E')
+    if (integer_count + decimals == 0 || integer_count == 8 || decimals == 8 || p >= end)
         return nullptr;
-    const double magnitude = static_cast<double>(digits) / powers_of_ten[decimals];
+    int power = -decimals;
+    if (*p == 'e' || *p == 'E') {
+        // An exponent without digits, or one that may go on past three of
+        // them or past end, is left to the general read.
+        const char* exponent = p + 1;
+        const bool negative_exponent = exponent < end && *exponent == '-';
+        exponent += exponent < end && (*exponent == '-' || *exponent == '+');
+        const char* const exponent_digits = exponent;
+        int written = 0;
+        while (exponent < end && is_digit(*exponent) && exponent - exponent_digits < 3)
+            written = written * 10 + (*exponent++ - '0');
+        if (exponent == exponent_digits || exponent >= end || is_digit(*exponent))
+            return nullptr;
+        power += negative_exponent ? -written : written;
+        p = exponent;
+    }
+    if (power < -max_power || power > max_power)
+        return nullptr;
+    const auto exact = static_cast<double>(digits);
+    const double magnitude = power < 0 ? exact / powers_of_ten[-power] : exact * powers_of_ten[power];
     value = negative ? -magnitude : magnitude;
     return p;
 }
