@@ -46,46 +46,89 @@ void convert_chunk(chunk& piece, const data_columns& columns, field_cache& cache
     piece.line_ends = std::count(piece.text.begin(), piece.text.begin() + static_cast<std::ptrdiff_t>(piece.length), '\n');
 }
 
-// The chunks waiting for a converting thread.
-struct work_queue {
+// The chunks in flight, in slots that are used over and over: the reading
+// thread fills slot k % slots.size() with chunk k once chunk k - slots.size()
+// is joined, the converting threads convert them, and the joining thread
+// joins them in order. Everything but the chunks' contents is guarded by the
+// lock; a chunk's contents belong to one thread at a time, handed on under
+// the lock.
+struct chunk_pipeline {
+    std::vector<std::unique_ptr<chunk>> slots;
     std::mutex lock;
-    std::condition_variable work_ready;
-    std::condition_variable work_done;
+    std::condition_variable work_ready;  // for the converting threads
+    std::condition_variable chunk_done;  // for the joining thread: read or converted
+    std::condition_variable slot_free;   // for the reading thread
     std::deque<chunk*> waiting;
-    bool closing = false;
+    std::size_t read = 0;   // chunks read
+    std::size_t joined = 0; // chunks joined, whose slots are free again
+    bool input_done = false;
+    bool closing = false;   // the data ended: stop reading and converting
+
+    chunk& slot_of(std::size_t index) { return *slots[index % slots.size()]; }
 };
 
-// A converting thread: takes waiting chunks until the queue closes.
-void convert_waiting_chunks(work_queue& queue, const data_columns& columns)
+// A converting thread: takes waiting chunks until the pipeline closes.
+void convert_waiting_chunks(chunk_pipeline& pipeline, const data_columns& columns)
 {
     field_cache cache;
     for (;;) {
         chunk* piece = nullptr;
         {
-            std::unique_lock<std::mutex> held(queue.lock);
-            while (!queue.closing && queue.waiting.empty())
-                queue.work_ready.wait(held);
-            if (queue.closing)
+            std::unique_lock<std::mutex> held(pipeline.lock);
+            while (!pipeline.closing && pipeline.waiting.empty())
+                pipeline.work_ready.wait(held);
+            if (pipeline.closing)
                 return;
-            piece = queue.waiting.front();
-            queue.waiting.pop_front();
+            piece = pipeline.waiting.front();
+            pipeline.waiting.pop_front();
         }
         convert_chunk(*piece, columns, cache);
         {
-            std::lock_guard<std::mutex> held(queue.lock);
+            std::lock_guard<std::mutex> held(pipeline.lock);
             piece->converted = true;
         }
-        queue.work_done.notify_all();
+        pipeline.chunk_done.notify_all();
+    }
+}
+
+// The reading thread: cuts the input into chunks as slots come free, while
+// the joining thread writes.
+void read_chunks(chunk_pipeline& pipeline, text_input& in, std::size_t chunk_bytes)
+{
+    for (std::size_t next = 0;; ++next) {
+        {
+            std::unique_lock<std::mutex> held(pipeline.lock);
+            while (!pipeline.closing && next - pipeline.joined >= pipeline.slots.size())
+                pipeline.slot_free.wait(held);
+            if (pipeline.closing)
+                return;
+        }
+        chunk& piece = pipeline.slot_of(next);
+        piece.length = in.take_lines(piece.text, chunk_bytes);
+        {
+            std::lock_guard<std::mutex> held(pipeline.lock);
+            if (piece.length == 0) {
+                pipeline.input_done = true;
+            } else {
+                piece.converted = false;
+                pipeline.waiting.push_back(&piece);
+                pipeline.read = next + 1;
+            }
+        }
+        pipeline.work_ready.notify_one();
+        pipeline.chunk_done.notify_all();
+        if (piece.length == 0)
+            return;
     }
 }
 
 // Puts the results of converted chunks together in input order, as one
 // conversion of the whole would have given them.
 struct joined_output {
-    text_input& in;
     text_output& out;
     const progress_console& console;
     data_end total;
+    line_cuts cuts;
     std::int64_t line;          // the line the next chunk begins on
     std::vector<char> carried;  // a row to convert again with the next chunk
     bool finished = false;      // the data ended, or a write failed
@@ -110,7 +153,7 @@ void take_results(joined_output& joined, const chunk& piece, std::size_t output_
     joined.total.rows += rows;
     joined.total.ran_on.add(ran_on, joined.line);
     joined.total.left_over.add(left_over, joined.line);
-    joined.in.add_cuts(cuts, joined.line);
+    joined.cuts.add(cuts, joined.line);
     if (joined.out.failed())
         joined.finished = true;
 }
@@ -146,74 +189,67 @@ void join(joined_output& joined, const chunk& piece, bool more_follow)
 data_end convert_data_rows_in_parallel(text_input& in, text_output& out, const data_columns& columns,
                                        const progress_console& console, const worker_pool& pool)
 {
-    // Chunks in flight: one for each thread, one being read and one being
-    // written.
-    const std::size_t slot_count = static_cast<std::size_t>(pool.threads) + 2;
-    std::vector<std::unique_ptr<chunk>> slots;
-    for (std::size_t slot = 0; slot < slot_count; ++slot)
-        slots.push_back(std::make_unique<chunk>());
-    work_queue queue;
+    // Chunks in flight: one for each converting thread, one being read and
+    // one being written.
+    chunk_pipeline pipeline;
+    for (int slot = 0; slot < pool.threads + 2; ++slot)
+        pipeline.slots.push_back(std::make_unique<chunk>());
+    const std::int64_t first_line = in.line_number();
     std::vector<std::thread> threads;
     for (int thread = 0; thread < pool.threads; ++thread)
-        threads.emplace_back(convert_waiting_chunks, std::ref(queue), std::cref(columns));
+        threads.emplace_back(convert_waiting_chunks, std::ref(pipeline), std::cref(columns));
+    threads.emplace_back(read_chunks, std::ref(pipeline), std::ref(in), pool.chunk_bytes);
 
-    joined_output joined{in, out, console, {}, in.line_number(), {}, false, {}};
+    joined_output joined{out, console, {}, {}, first_line, {}, false, {}};
     chunk again; // a carried row with the chunk after it, converted here
     std::optional<field_cache> own_cache;
-    std::size_t next_read = 0;
-    std::size_t next_join = 0;
-    bool input_done = false;
-    while (!joined.finished) {
-        while (!input_done && next_read - next_join < slot_count) {
-            chunk& piece = *slots[next_read % slot_count];
-            piece.length = in.take_lines(piece.text, pool.chunk_bytes);
-            if (piece.length == 0) {
-                input_done = true;
-                break;
-            }
-            {
-                std::lock_guard<std::mutex> held(queue.lock);
-                piece.converted = false;
-                queue.waiting.push_back(&piece);
-            }
-            queue.work_ready.notify_one();
-            ++next_read;
-        }
-        if (next_join == next_read)
-            break; // every chunk is joined
-        chunk& piece = *slots[next_join % slot_count];
+    for (std::size_t next = 0; !joined.finished; ++next) {
+        // Wait for the chunk to be converted, and for the next to be read
+        // or the input to end, which says whether more follow.
+        bool more_follow = false;
         {
-            std::unique_lock<std::mutex> held(queue.lock);
-            while (!piece.converted)
-                queue.work_done.wait(held);
+            std::unique_lock<std::mutex> held(pipeline.lock);
+            while (!(pipeline.input_done && pipeline.read == next) &&
+                   !(pipeline.read > next && pipeline.slot_of(next).converted &&
+                     (pipeline.read > next + 1 || pipeline.input_done)))
+                pipeline.chunk_done.wait(held);
+            if (pipeline.read == next)
+                break; // every chunk is joined
+            more_follow = pipeline.read > next + 1;
         }
-        ++next_join;
-        const bool more_follow = next_join < next_read;
+        chunk& piece = pipeline.slot_of(next);
         if (joined.carried.empty()) {
             join(joined, piece, more_follow);
-            continue;
+        } else {
+            // The chunk does not begin where the output ends: convert the
+            // carried row and this chunk together.
+            again.length = joined.carried.size() + piece.length;
+            again.text.resize(std::max(again.text.size(), again.length + plain_decimal_window));
+            std::memcpy(again.text.data(), joined.carried.data(), joined.carried.size());
+            std::memcpy(again.text.data() + joined.carried.size(), piece.text.data(), piece.length);
+            joined.carried.clear();
+            if (!own_cache)
+                own_cache.emplace();
+            convert_chunk(again, columns, *own_cache);
+            join(joined, again, more_follow);
         }
-        // The chunk does not begin where the output ends: convert the
-        // carried row and this chunk together.
-        again.length = joined.carried.size() + piece.length;
-        again.text.resize(std::max(again.text.size(), again.length + plain_decimal_window));
-        std::memcpy(again.text.data(), joined.carried.data(), joined.carried.size());
-        std::memcpy(again.text.data() + joined.carried.size(), piece.text.data(), piece.length);
-        joined.carried.clear();
-        if (!own_cache)
-            own_cache.emplace();
-        convert_chunk(again, columns, *own_cache);
-        join(joined, again, more_follow);
+        {
+            std::lock_guard<std::mutex> held(pipeline.lock);
+            pipeline.joined = next + 1;
+        }
+        pipeline.slot_free.notify_one();
     }
 
     {
-        std::lock_guard<std::mutex> held(queue.lock);
-        queue.closing = true;
-        queue.waiting.clear();
+        std::lock_guard<std::mutex> held(pipeline.lock);
+        pipeline.closing = true;
+        pipeline.waiting.clear();
     }
-    queue.work_ready.notify_all();
+    pipeline.work_ready.notify_all();
+    pipeline.slot_free.notify_all();
     for (std::thread& thread : threads)
         thread.join();
+    in.add_cuts(joined.cuts, 1);
     return joined.total;
 }
 
