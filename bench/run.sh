@@ -5,8 +5,12 @@
 #
 # Builds a release binary and the baselines, writes the benchmark tables
 # (deterministic) into $QORVALEN_BENCH_DIR (default: a folder in $TMPDIR),
-# then prints MB/s, the ratios and peak memory, the scaling over four sizes,
-# CR LF against LF, 10 against 2,000 columns, and the micro-benchmarks.
+# then for each value form (three decimals, seven decimals, mixed forms)
+# runs qorvalen with one thread and with all threads, the C program and mawk
+# interleaved round after round, with `cat TABLE > copy` beside them, and
+# prints the medians, MB/s, the ratios and peak memory; then the scaling
+# over four sizes, CR LF against LF, 10 against 2,000 columns, and the
+# micro-benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
@@ -21,18 +25,21 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQORVALEN_BENCH=ON -DQORVALEN
 cmake --build "$build" -j >/dev/null
 tool="$build/qorvalen"
 
-# table NAME YEARS COLUMNS [crlf]: makes the table once, prints its path
+# table NAME YEARS COLUMNS [FORM] [crlf]: makes the table once, prints its path
 table() {
   local path="$data/$1.txt"
-  [ -f "$path" ] || "$build/bench/make_table" "$2" "$3" "$path" ${4:-}
+  [ -f "$path" ] || "$build/bench/make_table" "$2" "$3" "$path" "${@:4}"
   echo "$path"
 }
 
-# run_once OUTPUT COMMAND...: prints "seconds peak_kib" of one run
+# run_once OUTPUT COMMAND...: prints "seconds peak_kib" of one run. The
+# files the runs write are removed first, so that no run pays for freeing
+# the last one's.
 run_once() {
   local out=$1; shift
+  rm -f "$data"/out-*.txt "$data/copy.txt"
   /usr/bin/time -o "$data/.time" -f "%e %M" "$@" >"$out" 2>/dev/null || true
-  cat "$data/.time"
+  tail -1 "$data/.time"
 }
 
 # median of the numbers on standard input
@@ -40,44 +47,68 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 mb() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", bytes / 1e6 }'; }
 rate() { awk -v bytes="$(stat -c %s "$1")" -v s="$2" 'BEGIN { printf "%.0f", bytes / 1e6 / s }'; }
+peak() { cut -d' ' -f2 "$1" | sort -n | tail -1; }
 
-echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores"
+threads=$(nproc); [ "$threads" -gt 8 ] && threads=8
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores; all threads: $threads"
 echo "compiler: $(g++ --version | head -1)"
 echo
 
-main=$(table hourly-30y-100c 30 100)
-echo "== $(mb "$main") MB: 30 years hourly, 100 catchments, $rounds rounds interleaved =="
-: >"$data/.q"; : >"$data/.c"; : >"$data/.a"
-for round in $(seq "$rounds"); do
-  run_once /dev/null "$tool" "$main" "$data/out-q.txt" >>"$data/.q"
-  run_once /dev/null "$build/bench/naive_inverse" "$main" "$data/out-c.txt" 100 >>"$data/.c"
-  run_once "$data/out-a.txt" mawk -f bench/inverse.awk "$main" >>"$data/.a"
-done
-q=$(cut -d' ' -f1 "$data/.q" | median); c=$(cut -d' ' -f1 "$data/.c" | median); a=$(cut -d' ' -f1 "$data/.a" | median)
-printf "%-14s %8s s %8s MB/s %8s KiB peak\n" qorvalen "$q" "$(rate "$main" "$q")" "$(cut -d' ' -f2 "$data/.q" | sort -n | tail -1)"
-printf "%-14s %8s s %8s MB/s %8s KiB peak\n" "plain C" "$c" "$(rate "$main" "$c")" "$(cut -d' ' -f2 "$data/.c" | sort -n | tail -1)"
-printf "%-14s %8s s %8s MB/s %8s KiB peak\n" mawk "$a" "$(rate "$main" "$a")" "$(cut -d' ' -f2 "$data/.a" | sort -n | tail -1)"
-awk -v q="$q" -v c="$c" -v a="$a" 'BEGIN { printf "qorvalen is %.1f times as fast as plain C and %.1f times as fast as mawk\n", c / q, a / q }'
-echo
-
-# best_of NAME TABLE [ARGS...]: the fastest of the rounds, MB/s and peak memory
-best_of() {
-  local name=$1 path=$2; shift 2
-  : >"$data/.b"
-  for round in $(seq "$rounds"); do run_once /dev/null "$tool" "$path" "$data/out-b.txt" "$@" >>"$data/.b"; done
-  local s; s=$(cut -d' ' -f1 "$data/.b" | sort -n | head -1)
-  printf "%-26s %8s MB %8s s %8s MB/s %8s KiB peak\n" "$name" "$(mb "$path")" "$s" "$(rate "$path" "$s")" \
-    "$(cut -d' ' -f2 "$data/.b" | sort -n | tail -1)"
+# compare NAME TABLE: one form, every command interleaved for the rounds
+compare() {
+  local name=$1 path=$2
+  echo "== $name: $(mb "$path") MB, $rounds rounds interleaved =="
+  local kinds="one all c awk cat"
+  for kind in $kinds; do : >"$data/.$kind"; done
+  for round in $(seq "$rounds"); do
+    QORVALEN_THREADS=1 run_once /dev/null "$tool" "$path" "$data/out-q.txt" >>"$data/.one"
+    run_once /dev/null "$tool" "$path" "$data/out-q.txt" >>"$data/.all"
+    run_once /dev/null "$build/bench/naive_inverse" "$path" "$data/out-c.txt" 100 >>"$data/.c"
+    run_once "$data/out-a.txt" mawk -f bench/inverse.awk "$path" >>"$data/.awk"
+    run_once /dev/null sh -c "cat '$path' > '$data/copy.txt'" >>"$data/.cat"
+  done
+  local one all c a k
+  one=$(cut -d' ' -f1 "$data/.one" | median); all=$(cut -d' ' -f1 "$data/.all" | median)
+  c=$(cut -d' ' -f1 "$data/.c" | median); a=$(cut -d' ' -f1 "$data/.awk" | median)
+  k=$(cut -d' ' -f1 "$data/.cat" | median)
+  printf "%-22s %8s s %8s MB/s %8s KiB peak\n" "qorvalen, 1 thread" "$one" "$(rate "$path" "$one")" "$(peak "$data/.one")"
+  printf "%-22s %8s s %8s MB/s %8s KiB peak\n" "qorvalen, $threads threads" "$all" "$(rate "$path" "$all")" "$(peak "$data/.all")"
+  printf "%-22s %8s s %8s MB/s %8s KiB peak\n" "plain C" "$c" "$(rate "$path" "$c")" "$(peak "$data/.c")"
+  printf "%-22s %8s s %8s MB/s %8s KiB peak\n" mawk "$a" "$(rate "$path" "$a")" "$(peak "$data/.awk")"
+  printf "%-22s %8s s\n" "cat TABLE > copy" "$k"
+  awk -v one="$one" -v all="$all" -v c="$c" -v a="$a" -v k="$k" 'BEGIN {
+    printf "1 thread: %.1f times plain C, %.1f times mawk\n", c / one, a / one
+    printf "all threads: %.1f times plain C, %.1f times mawk, %.2f times the time of cat\n", c / all, a / all, all / k }'
+  echo
 }
 
-echo "== scaling (fastest of $rounds) =="
-for years in 4 8 16 32; do best_of "$years years" "$(table "hourly-${years}y-100c" "$years" 100)"; done
+compare "three decimals, repeating" "$(table hourly-30y-100c 30 100 three)"
+compare "seven decimals, mostly distinct" "$(table seven-18y-100c 18 100 seven)"
+compare "mixed forms" "$(table mixed-30y-100c 30 100 mixed)"
+
+# best_of NAME TABLE THREADS [ARGS...]: the fastest of the rounds, MB/s and peak memory
+best_of() {
+  local name=$1 path=$2 count=$3; shift 3
+  : >"$data/.b"
+  for round in $(seq "$rounds"); do
+    QORVALEN_THREADS=$count run_once /dev/null "$tool" "$path" "$data/out-b.txt" "$@" >>"$data/.b"
+  done
+  local s; s=$(cut -d' ' -f1 "$data/.b" | sort -n | head -1)
+  printf "%-30s %8s MB %8s s %8s MB/s %8s KiB peak\n" "$name" "$(mb "$path")" "$s" "$(rate "$path" "$s")" "$(peak "$data/.b")"
+}
+
+echo "== scaling, three decimals (fastest of $rounds) =="
+for years in 4 8 16 32; do
+  path=$(table "hourly-${years}y-100c" "$years" 100 three)
+  best_of "$years years, 1 thread" "$path" 1
+  best_of "$years years, $threads threads" "$path" "$threads"
+done
 echo
-echo "== line ends and widths (fastest of $rounds) =="
-best_of "LF, 100 columns" "$main"
-best_of "CR LF, 100 columns" "$(table hourly-30y-100c-crlf 30 100 crlf)"
-best_of "10 columns" "$(table hourly-30y-10c 30 10)" 5 10
-best_of "2,000 columns" "$(table hourly-1y-2000c 1 2000)" 5 2000
+echo "== line ends and widths, $threads threads (fastest of $rounds) =="
+best_of "LF, 100 columns" "$(table hourly-30y-100c 30 100 three)" "$threads"
+best_of "CR LF, 100 columns" "$(table hourly-30y-100c-crlf 30 100 three crlf)" "$threads"
+best_of "10 columns" "$(table hourly-30y-10c 30 10 three)" "$threads" 5 10
+best_of "2,000 columns" "$(table hourly-1y-2000c 1 2000 three)" "$threads" 5 2000
 echo
 echo "== micro-benchmarks =="
 "$build/bench/number_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^(format|parse)'

@@ -145,17 +145,17 @@ std::size_t text_input::translate(char* text, std::size_t length) noexcept
     return static_cast<std::size_t>(out - text);
 }
 
-// Reads one block of the file into the room at into, which holds a
-// waiting carriage return, a block and the padding, and translates it there.
-// Returns how many characters it left; 0 too when all were held back.
-std::size_t text_input::read_block(char* into)
+// Reads up to size bytes of the file into the room at into, which holds a
+// waiting carriage return, those bytes and the padding, and translates them
+// there. Returns how many characters it left; 0 too when all were held back.
+std::size_t text_input::read_block(char* into, std::size_t size)
 {
     std::size_t held = 0;
     if (pending_cr_) {
         into[held++] = '\r';
         pending_cr_ = false;
     }
-    const long got = read_available(file_, into + held, block_size);
+    const long got = read_available(file_, into + held, size);
     const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
     if (got <= 0) {
         ended_ = true;
@@ -172,7 +172,7 @@ bool text_input::append_block()
         const std::size_t needed = end_ + 1 + block_size + padding;
         if (buffer_.size() < needed)
             buffer_.resize(std::max(needed, 2 * buffer_.size()));
-        end_ += read_block(buffer_.data() + end_);
+        end_ += read_block(buffer_.data() + end_, block_size);
     }
     return end_ > before;
 }
@@ -186,13 +186,16 @@ std::size_t text_input::take_lines(std::vector<char>& text, std::size_t min_size
         text.resize(length + padding);
     std::memcpy(text.data(), buffer_.data() + pos_, length);
     pos_ = end_ = 0;
-    std::size_t searched = 0; // no line end from the min_size-th character to here
+    // Reads of at most min_size bytes, so that small chunks stay small; the
+    // cut is at the last line end read, so that little is carried over.
+    const std::size_t read_size = std::clamp<std::size_t>(min_size, 1, block_size);
+    std::size_t searched = 0; // no line end before here
     for (;;) {
-        const std::size_t from = std::max(searched, min_size > 0 ? min_size - 1 : 0);
-        if (from < length) {
-            if (const void* line_end = std::memchr(text.data() + from, '\n', length - from)) {
+        if (length >= min_size || ended_) {
+            const std::string_view read(text.data() + searched, length - searched);
+            if (const std::size_t line_end = read.rfind('\n'); line_end != std::string_view::npos) {
                 // The characters after it begin the next lines.
-                const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(line_end) - text.data()) + 1;
+                const std::size_t taken = searched + line_end + 1;
                 end_ = length - taken;
                 if (buffer_.size() < end_ + padding)
                     buffer_.resize(end_ + padding);
@@ -203,10 +206,10 @@ std::size_t text_input::take_lines(std::vector<char>& text, std::size_t min_size
         }
         if (ended_)
             return length;
-        const std::size_t needed = length + 1 + block_size + padding;
+        const std::size_t needed = length + 1 + read_size + padding;
         if (text.size() < needed)
             text.resize(std::max(needed, text.size() + text.size() / 2));
-        length += read_block(text.data() + length);
+        length += read_block(text.data() + length, read_size);
     }
 }
 

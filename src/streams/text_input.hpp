@@ -88,8 +88,8 @@ public:
     // them; fewer when the input ends first.
     std::string_view peek_chars(std::size_t count);
     // Moves the characters from the next one on into text, read straight
-    // from the file: up to and including the first line end from the
-    // min_size-th character on, or all that is left at the end of the input.
+    // from the file: at least min_size of them, up to and including the last
+    // line end among them, or all that is left at the end of the input.
     // Leaves plain_decimal_window bytes of room past them. Returns the count,
     // 0 when nothing is left. Lines are not counted. Valid after restart().
     std::size_t take_lines(std::vector<char>& text, std::size_t min_size);
@@ -183,7 +183,7 @@ private:
     bool fill();
     void ensure(std::size_t count);
     bool append_block();
-    std::size_t read_block(char* into);
+    std::size_t read_block(char* into, std::size_t size);
     std::size_t translate(char* text, std::size_t length) noexcept;
     void note_stop(std::string taken);
     std::size_t take_line(std::string* line, std::int64_t* fields);
