@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
     parallel_case{"LongRestsOfRows", header + rows(20) + "2000 3 1 1 1 2" + std::string(2100, ' ') + "\n" + rows(5) +
                   "2000 3 1 2 1 2" + std::string(1998, ' ') + "9 9 9 9 9 9\n" + rows(5), {}},
     parallel_case{"Byte26InALaterChunk", header + rows(200) + "\x1a" + rows(50), {}},
+    // The byte 26 inside a row, in the first block read: what follows the
+    // last line end before it is the last chunk.
+    parallel_case{"Byte26InsideARow", header + rows(3) + "2000 1 9 9 4\x1a" + rows(20), {}},
     // The data ends at a text far into the table, while the chunks before
     // it may still be converting.
     parallel_case{"UnreadableValueLate", header + rows(3000) + "2000 9 9 9 1 nan\n" + rows(100), {}},

@@ -18,6 +18,8 @@ constexpr std::size_t padding = plain_decimal_window;
 constexpr std::size_t max_stop_text = 40;
 constexpr char end_of_file_byte = 26;
 
+std::size_t drop_paired_carriage_returns(char* text, std::size_t length) noexcept;
+
 // Reads what the file has now, up to size bytes, waiting only until there is
 // something: a pipe's rows are converted as they come, not a block later.
 // Returns the count, 0 at the end, or -1 when reading failed.
@@ -126,8 +128,15 @@ std::size_t text_input::translate(char* text, std::size_t length) noexcept
         pending_cr_ = true;
         --length;
     }
-    // Drop each carriage return that a line feed follows, moving the runs
-    // between them down.
+    return drop_paired_carriage_returns(text, length);
+}
+
+namespace {
+
+// Drops each carriage return that a line feed follows, moving the runs
+// between them down. Returns the new length.
+std::size_t drop_paired_carriage_returns(char* text, std::size_t length) noexcept
+{
     char* const end = text + length;
     char* out = static_cast<char*>(std::memchr(text, '\r', length));
     if (out == nullptr)
@@ -145,6 +154,8 @@ std::size_t text_input::translate(char* text, std::size_t length) noexcept
     return static_cast<std::size_t>(out - text);
 }
 
+} // namespace
+
 // Reads up to size bytes of the file into the room at into, which holds a
 // waiting carriage return, those bytes and the padding, and translates them
 // there. Returns how many characters it left; 0 too when all were held back.
@@ -157,6 +168,7 @@ std::size_t text_input::read_block(char* into, std::size_t size)
     }
     const long got = read_available(file_, into + held, size);
     const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
+    bytes_read_ += count;
     if (got <= 0) {
         ended_ = true;
         read_failed_ = got < 0;
@@ -211,6 +223,64 @@ std::size_t text_input::take_lines(std::vector<char>& text, std::size_t min_size
             text.resize(std::max(needed, text.size() + text.size() / 2));
         length += read_block(text.data() + length, read_size);
     }
+}
+
+std::int64_t text_input::file_offset() const noexcept
+{
+    // The characters buffered after the last line end hold no line end, so
+    // no carriage return was dropped from them; one may be waiting.
+    return static_cast<std::int64_t>(bytes_read_ - (end_ - pos_) - (pending_cr_ ? 1 : 0));
+}
+
+bool text_input::read_lines_at(std::vector<char>& text, std::size_t& length, std::int64_t from, std::int64_t to,
+                               bool& ends_input) const
+{
+    // Read from the byte before from: a line end there says that a line
+    // begins at from. The last line that begins before to ends at the first
+    // line end from the byte before to on.
+    const std::int64_t start = from > 0 ? from - 1 : 0;
+    const auto before_to = static_cast<std::size_t>(to - 1 - start);
+    std::size_t raw = 0;
+    std::size_t end = std::string_view::npos; // past the last line's end
+    bool file_end = false;
+    while (end == std::string_view::npos && !file_end) {
+        const std::size_t want = std::max(raw + block_size, before_to + 4096);
+        if (text.size() < want + padding)
+            text.resize(want + padding);
+        long got = 0;
+        do
+            got = static_cast<long>(pread(file_, text.data() + raw, want - raw, start + static_cast<std::int64_t>(raw)));
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return false;
+        const std::size_t searched = std::max(before_to, raw);
+        raw += static_cast<std::size_t>(got);
+        file_end = raw < want;
+        if (searched < raw)
+            if (const void* line_end = std::memchr(text.data() + searched, '\n', raw - searched))
+                end = static_cast<std::size_t>(static_cast<const char*>(line_end) - text.data()) + 1;
+    }
+    if (end == std::string_view::npos)
+        end = raw;
+    ends_input = file_end && end == raw;
+    const std::string_view bytes(text.data(), end);
+    std::size_t begin = 0;
+    if (from > 0) {
+        const std::size_t line_end = bytes.find('\n');
+        begin = line_end == std::string_view::npos ? end : line_end + 1;
+    }
+    // A byte 26 ends the input where it stands, before the first line too.
+    if (const std::size_t stop = bytes.find(end_of_file_byte); stop != std::string_view::npos) {
+        ends_input = true;
+        end = stop;
+    }
+    if (begin >= end || start + static_cast<std::int64_t>(begin) >= to) {
+        length = 0; // no line begins here: it is the chunk's before
+        return true;
+    }
+    length = drop_paired_carriage_returns(text.data() + begin, end - begin);
+    std::memmove(text.data(), text.data() + begin, length);
+    return true;
 }
 
 bool text_input::fill()

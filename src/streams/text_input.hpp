@@ -95,6 +95,22 @@ public:
     std::size_t take_lines(std::vector<char>& text, std::size_t min_size);
     // The size of the file when it is a regular one, or -1.
     std::int64_t regular_file_size() const noexcept;
+    // Tells whether the file was read to its end, or to a byte 26: all that
+    // is left of the input is buffered.
+    bool read_to_end() const noexcept { return ended_; }
+    // The offset in the file of the next character, right after take_lines
+    // and while the file is not read to its end.
+    std::int64_t file_offset() const noexcept;
+    // Reads from a regular file, at any offset and on any thread, the lines
+    // that begin at offsets from to to (from itself is the start of a line
+    // when it is 0), the last up to and including its line end, translated
+    // as reading them does, into text and length. Sets ends_input when they
+    // end the input: the end of the file, or a byte 26. Returns false when
+    // reading failed.
+    bool read_lines_at(std::vector<char>& text, std::size_t& length, std::int64_t from, std::int64_t to,
+                       bool& ends_input) const;
+    // Notes that reading failed elsewhere, for close().
+    void note_read_failure() noexcept { read_failed_ = true; }
     // The characters taken so far from text given to open_text.
     std::size_t text_offset() const noexcept { return pos_; }
 
@@ -202,6 +218,7 @@ private:
     read_stop stop_;
     line_cuts cuts_;
     std::int64_t last_cut_line_ = 0;
+    std::uint64_t bytes_read_ = 0; // from the file since it was opened
 };
 
 } // namespace qorvalen

@@ -29,7 +29,13 @@ struct chunk {
     // The last row's reads may have met the chunk's end: the row may go on
     // in the next chunk, so it is converted again from where it began.
     bool ran_into_end = false;
-    bool converted = false; // guarded by the pool's lock
+    // Where its lines begin in the file, for the thread that reads them; a
+    // chunk whose text is given has none.
+    std::int64_t from = -1;
+    std::int64_t to = -1;
+    bool ends_input = false; // its text ends the input
+    bool read_failed = false;
+    bool converted = false; // guarded by the pipeline's lock
 };
 
 // Converts a chunk on its own, with the cache of the thread converting it.
@@ -46,29 +52,26 @@ void convert_chunk(chunk& piece, const data_columns& columns, field_cache& cache
     piece.line_ends = std::count(piece.text.begin(), piece.text.begin() + static_cast<std::ptrdiff_t>(piece.length), '\n');
 }
 
-// The chunks in flight, in slots that are used over and over: the reading
-// thread fills slot k % slots.size() with chunk k once chunk k - slots.size()
-// is joined, the converting threads convert them, and the joining thread
-// joins them in order. Everything but the chunks' contents is guarded by the
+// The chunks in flight, in slots that are used over and over: chunk k goes
+// into slot k % slots.size() once chunk k - slots.size() is joined, the
+// converting threads read and convert them, and the joining thread joins
+// them in order. Everything but the chunks' contents is guarded by the
 // lock; a chunk's contents belong to one thread at a time, handed on under
 // the lock.
 struct chunk_pipeline {
     std::vector<std::unique_ptr<chunk>> slots;
     std::mutex lock;
-    std::condition_variable work_ready;  // for the converting threads
-    std::condition_variable chunk_done;  // for the joining thread: read or converted
-    std::condition_variable slot_free;   // for the reading thread
+    std::condition_variable work_ready; // for the converting threads
+    std::condition_variable chunk_done; // for the joining thread
     std::deque<chunk*> waiting;
-    std::size_t read = 0;   // chunks read
-    std::size_t joined = 0; // chunks joined, whose slots are free again
-    bool input_done = false;
-    bool closing = false;   // the data ended: stop reading and converting
+    bool closing = false; // the data ended: stop converting
 
     chunk& slot_of(std::size_t index) { return *slots[index % slots.size()]; }
 };
 
-// A converting thread: takes waiting chunks until the pipeline closes.
-void convert_waiting_chunks(chunk_pipeline& pipeline, const data_columns& columns)
+// A converting thread: takes waiting chunks, reading those of the file
+// first, until the pipeline closes.
+void convert_waiting_chunks(chunk_pipeline& pipeline, const text_input& in, const data_columns& columns)
 {
     field_cache cache;
     for (;;) {
@@ -82,7 +85,11 @@ void convert_waiting_chunks(chunk_pipeline& pipeline, const data_columns& column
             piece = pipeline.waiting.front();
             pipeline.waiting.pop_front();
         }
-        convert_chunk(*piece, columns, cache);
+        if (piece->from >= 0)
+            piece->read_failed =
+                !in.read_lines_at(piece->text, piece->length, piece->from, piece->to, piece->ends_input);
+        if (!piece->read_failed)
+            convert_chunk(*piece, columns, cache);
         {
             std::lock_guard<std::mutex> held(pipeline.lock);
             piece->converted = true;
@@ -91,34 +98,37 @@ void convert_waiting_chunks(chunk_pipeline& pipeline, const data_columns& column
     }
 }
 
-// The reading thread: cuts the input into chunks as slots come free, while
-// the joining thread writes.
-void read_chunks(chunk_pipeline& pipeline, text_input& in, std::size_t chunk_bytes)
+// How the data rows are cut: the first chunk is read by the joining thread,
+// after what the header rows left in the buffer; each other chunk k is read
+// by the thread converting it, from its own stretch of the file, the lines
+// that begin at start + (k - 1) * stretch up to the next stretch. When the
+// file was read to its end already (a byte 26 may end the input before
+// it), the rest of the buffer is the second and last chunk instead.
+struct chunk_plan {
+    bool from_file = true;
+    std::int64_t start = 0;
+    std::int64_t size = 0; // of the file
+    std::int64_t stretch = 0;
+    std::size_t count = 1;
+    std::size_t handed = 0; // chunks handed to the converting threads
+};
+
+// Hands the chunks that have a free slot to the converting threads, when
+// joined of them are joined.
+void hand_on_free_slots(chunk_pipeline& pipeline, chunk_plan& plan, std::size_t joined)
 {
-    for (std::size_t next = 0;; ++next) {
-        {
-            std::unique_lock<std::mutex> held(pipeline.lock);
-            while (!pipeline.closing && next - pipeline.joined >= pipeline.slots.size())
-                pipeline.slot_free.wait(held);
-            if (pipeline.closing)
-                return;
+    for (; plan.handed < plan.count && plan.handed < joined + pipeline.slots.size(); ++plan.handed) {
+        chunk& piece = pipeline.slot_of(plan.handed);
+        if (plan.handed > 0 && plan.from_file) {
+            piece.from = plan.start + static_cast<std::int64_t>(plan.handed - 1) * plan.stretch;
+            piece.to = std::min(piece.from + plan.stretch, plan.size);
         }
-        chunk& piece = pipeline.slot_of(next);
-        piece.length = in.take_lines(piece.text, chunk_bytes);
         {
             std::lock_guard<std::mutex> held(pipeline.lock);
-            if (piece.length == 0) {
-                pipeline.input_done = true;
-            } else {
-                piece.converted = false;
-                pipeline.waiting.push_back(&piece);
-                pipeline.read = next + 1;
-            }
+            piece.converted = false;
+            pipeline.waiting.push_back(&piece);
         }
         pipeline.work_ready.notify_one();
-        pipeline.chunk_done.notify_all();
-        if (piece.length == 0)
-            return;
     }
 }
 
@@ -189,35 +199,51 @@ void join(joined_output& joined, const chunk& piece, bool more_follow)
 data_end convert_data_rows_in_parallel(text_input& in, text_output& out, const data_columns& columns,
                                        const progress_console& console, const worker_pool& pool)
 {
-    // Chunks in flight: one for each converting thread, one being read and
-    // one being written.
+    // Chunks in flight: one for each converting thread, and two being joined
+    // and handed on.
     chunk_pipeline pipeline;
     for (int slot = 0; slot < pool.threads + 2; ++slot)
         pipeline.slots.push_back(std::make_unique<chunk>());
     const std::int64_t first_line = in.line_number();
+    chunk& first = pipeline.slot_of(0);
+    first.length = in.take_lines(first.text, pool.chunk_bytes);
+    first.ends_input = first.length == 0 || in.at_end();
+    chunk_plan plan;
+    if (in.read_to_end()) {
+        plan.from_file = false;
+        if (!first.ends_input) {
+            chunk& rest = pipeline.slot_of(1);
+            rest.length = in.take_lines(rest.text, static_cast<std::size_t>(-1));
+            rest.ends_input = true;
+            plan.count = 2;
+        }
+    } else if (!first.ends_input) {
+        plan.start = in.file_offset();
+        plan.size = std::max(in.regular_file_size(), plan.start);
+        plan.stretch = static_cast<std::int64_t>(pool.chunk_bytes);
+        plan.count += static_cast<std::size_t>((plan.size - plan.start + plan.stretch - 1) / plan.stretch);
+    }
+
     std::vector<std::thread> threads;
     for (int thread = 0; thread < pool.threads; ++thread)
-        threads.emplace_back(convert_waiting_chunks, std::ref(pipeline), std::cref(columns));
-    threads.emplace_back(read_chunks, std::ref(pipeline), std::ref(in), pool.chunk_bytes);
+        threads.emplace_back(convert_waiting_chunks, std::ref(pipeline), std::cref(in), std::cref(columns));
+    hand_on_free_slots(pipeline, plan, 0);
 
     joined_output joined{out, console, {}, {}, first_line, {}, false, {}};
     chunk again; // a carried row with the chunk after it, converted here
     std::optional<field_cache> own_cache;
-    for (std::size_t next = 0; !joined.finished; ++next) {
-        // Wait for the chunk to be converted, and for the next to be read
-        // or the input to end, which says whether more follow.
-        bool more_follow = false;
+    for (std::size_t next = 0; next < plan.count && !joined.finished; ++next) {
+        chunk& piece = pipeline.slot_of(next);
         {
             std::unique_lock<std::mutex> held(pipeline.lock);
-            while (!(pipeline.input_done && pipeline.read == next) &&
-                   !(pipeline.read > next && pipeline.slot_of(next).converted &&
-                     (pipeline.read > next + 1 || pipeline.input_done)))
+            while (!piece.converted)
                 pipeline.chunk_done.wait(held);
-            if (pipeline.read == next)
-                break; // every chunk is joined
-            more_follow = pipeline.read > next + 1;
         }
-        chunk& piece = pipeline.slot_of(next);
+        if (piece.read_failed) {
+            in.note_read_failure();
+            break;
+        }
+        const bool more_follow = next + 1 < plan.count && !piece.ends_input;
         if (joined.carried.empty()) {
             join(joined, piece, more_follow);
         } else {
@@ -233,11 +259,9 @@ data_end convert_data_rows_in_parallel(text_input& in, text_output& out, const d
             convert_chunk(again, columns, *own_cache);
             join(joined, again, more_follow);
         }
-        {
-            std::lock_guard<std::mutex> held(pipeline.lock);
-            pipeline.joined = next + 1;
-        }
-        pipeline.slot_free.notify_one();
+        if (piece.ends_input)
+            break;
+        hand_on_free_slots(pipeline, plan, next + 1);
     }
 
     {
@@ -246,7 +270,6 @@ data_end convert_data_rows_in_parallel(text_input& in, text_output& out, const d
         pipeline.waiting.clear();
     }
     pipeline.work_ready.notify_all();
-    pipeline.slot_free.notify_all();
     for (std::thread& thread : threads)
         thread.join();
     in.add_cuts(joined.cuts, 1);

@@ -175,10 +175,10 @@ struct worker_pool {
 
 // Converts the data rows as convert_data_rows does, with the same output,
 // progress marks and findings, the input cut into chunks at line ends that
-// pool.threads threads convert at once. The output and the marks are
-// written in input order. A chunk that begins where the row before it did
-// not end (a row running on, the end of the data) is converted again from
-// where that row began. Needs in to be read from a file after restart().
+// pool.threads threads read and convert at once. The output and the marks
+// are written in input order. A chunk that begins where the row before it
+// did not end (a row running on, the end of the data) is converted again
+// from where that row began. Needs in to be a regular file after restart().
 data_end convert_data_rows_in_parallel(text_input& in, text_output& out, const data_columns& columns,
                                        const progress_console& console, const worker_pool& pool);
 
