@@ -82,9 +82,20 @@ compare() {
   echo
 }
 
-compare "three decimals, repeating" "$(table hourly-30y-100c 30 100 three)"
-compare "seven decimals, mostly distinct" "$(table seven-18y-100c 18 100 seven)"
-compare "mixed forms" "$(table mixed-30y-100c 30 100 mixed)"
+# Every table first, then written out, so that no run waits on the disk
+# taking them.
+three=$(table hourly-30y-100c 30 100 three)
+seven=$(table seven-18y-100c 18 100 seven)
+mixed=$(table mixed-30y-100c 30 100 mixed)
+for years in 4 8 16 32; do table "hourly-${years}y-100c" "$years" 100 three >/dev/null; done
+table hourly-30y-100c-crlf 30 100 three crlf >/dev/null
+table hourly-30y-10c 30 10 three >/dev/null
+table hourly-1y-2000c 1 2000 three >/dev/null
+sync
+
+compare "three decimals, repeating" "$three"
+compare "seven decimals, mostly distinct" "$seven"
+compare "mixed forms" "$mixed"
 
 # best_of NAME TABLE THREADS [ARGS...]: the fastest of the rounds, MB/s and peak memory
 best_of() {

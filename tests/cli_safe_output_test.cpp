@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -44,34 +43,6 @@ std::string long_table(int years)
                     rows += std::to_string(year) + " " + std::to_string(month) + " " + std::to_string(day) + " " +
                             std::to_string(hour) + " 0.5\n";
     return rows;
-}
-
-// Returns the status the way a shell gives it.
-int shell_status(int raw)
-{
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
-}
-
-// Starts the built tool in folder with the arguments; standard input from
-// /dev/null, standard output on the descriptor given, standard error to
-// /dev/null.
-pid_t start_tool(const std::vector<std::string>& arguments, const fs::path& folder, int out)
-{
-    std::vector<std::string> words = {QORVALEN_BINARY};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0)
-            _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
 }
 
 class SafeOutput : public testing::Test {
@@ -217,7 +188,7 @@ TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
         fs::remove(folder / "feed");
         ASSERT_EQ(mkfifo((folder / "feed").c_str(), 0600), 0);
         const int null = open("/dev/null", O_WRONLY);
-        const pid_t child = start_tool({"feed", "out.txt"}, folder.path(), null);
+        const pid_t child = test_support::start_tool({"feed", "out.txt"}, folder.path(), null, null);
         close(null);
         // Half the table, and the FIFO held open: the tool waits for more.
         const int feed = open((folder / "feed").c_str(), O_WRONLY);
@@ -229,10 +200,9 @@ TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(leftovers().empty()) << "no new file was being written";
         kill(child, signal_number);
-        int raw = 0;
-        waitpid(child, &raw, 0);
+        const int status = test_support::wait_for(child);
         close(feed);
-        EXPECT_EQ(shell_status(raw), 128 + signal_number) << signal_number;
+        EXPECT_EQ(status, 128 + signal_number) << signal_number;
         EXPECT_EQ(read_file(folder / "out.txt"), old_output) << signal_number;
         EXPECT_TRUE(leftovers().empty()) << signal_number;
     }
@@ -247,11 +217,11 @@ TEST_F(SafeOutput, BrokenConsolePipeLeavesTheOutputAsItWas)
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         close(ends[0]);
-        const pid_t child = start_tool({"in.txt", "out.txt"}, folder.path(), ends[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        const pid_t child = test_support::start_tool({"in.txt", "out.txt"}, folder.path(), ends[1], null);
         close(ends[1]);
-        int raw = 0;
-        waitpid(child, &raw, 0);
-        EXPECT_EQ(shell_status(raw), 128 + SIGPIPE) << years;
+        close(null);
+        EXPECT_EQ(test_support::wait_for(child), 128 + SIGPIPE) << years;
         EXPECT_EQ(read_file(folder / "out.txt"), old_output) << years;
         EXPECT_TRUE(leftovers().empty()) << years;
     }

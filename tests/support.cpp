@@ -84,12 +84,10 @@ tool_run run_tool(const std::vector<std::string>& arguments, const std::filesyst
     return run_binary(QORVALEN_BINARY, arguments, folder, settings);
 }
 
-tool_run run_binary(const std::string& binary, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& folder, const std::vector<std::string>& settings)
+pid_t start_binary(const std::string& binary, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& folder, int out, int err, const std::vector<std::string>& settings)
 {
     std::vector<std::string> environment = settings;
-    const std::filesystem::path out = folder / ".stdout";
-    const std::filesystem::path err = folder / ".stderr";
     std::vector<std::string> words = {binary};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -100,23 +98,48 @@ tool_run run_binary(const std::string& binary, const std::vector<std::string>& a
     const pid_t child = fork();
     if (child == 0) {
         const int in_fd = open("/dev/null", O_RDONLY);
-        const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
-            dup2(err_fd, 2) < 0 || chdir(folder.c_str()) != 0)
+        if (in_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0)
             _exit(127);
         for (std::string& setting : environment)
             putenv(setting.data());
         execv(argv[0], argv.data());
         _exit(127);
     }
-    tool_run result;
+    if (child < 0)
+        throw std::runtime_error("cannot start the tool");
+    return child;
+}
+
+pid_t start_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder, int out, int err)
+{
+    return start_binary(QORVALEN_BINARY, arguments, folder, out, err);
+}
+
+int wait_for(pid_t child, long* peak_memory_kib)
+{
     int raw = 0;
     rusage usage{};
-    if (child < 0 || wait4(child, &raw, 0, &usage) != child)
-        throw std::runtime_error("cannot run the tool");
-    result.status = shell_status(raw);
-    result.peak_memory_kib = usage.ru_maxrss;
+    if (wait4(child, &raw, 0, &usage) != child)
+        throw std::runtime_error("cannot wait for the tool");
+    if (peak_memory_kib != nullptr)
+        *peak_memory_kib = usage.ru_maxrss;
+    return shell_status(raw);
+}
+
+tool_run run_binary(const std::string& binary, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& folder, const std::vector<std::string>& settings)
+{
+    const std::filesystem::path out = folder / ".stdout";
+    const std::filesystem::path err = folder / ".stderr";
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out_fd < 0 || err_fd < 0)
+        throw std::runtime_error("cannot capture the tool's output");
+    const pid_t child = start_binary(binary, arguments, folder, out_fd, err_fd, settings);
+    close(out_fd);
+    close(err_fd);
+    tool_run result;
+    result.status = wait_for(child, &result.peak_memory_kib);
     collect(result, out, err);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,19 @@ tool_run run_tool(const std::vector<std::string>& arguments, const std::filesyst
 // Runs another build of the tool the same way.
 tool_run run_binary(const std::string& binary, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder, const std::vector<std::string>& settings = {});
+
+// Starts a build of the tool with the arguments in the folder given:
+// standard input from /dev/null, standard output and error on the
+// descriptors given, the settings added to its environment. Returns the
+// child's process id.
+pid_t start_binary(const std::string& binary, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& folder, int out, int err,
+                   const std::vector<std::string>& settings = {});
+// Starts the built tool that way.
+pid_t start_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder, int out, int err);
+// Waits for a child to end; returns its status the way a shell gives it, and
+// its peak resident memory in peak_memory_kib when asked.
+int wait_for(pid_t child, long* peak_memory_kib = nullptr);
 
 // Runs a shell command in the folder given, where "$QORVALEN" names the built
 // binary; returns its status and what it printed.
