@@ -1,6 +1,7 @@
 #include "streams/text_input.hpp"
 
 #include "numbers/real_number.hpp"
+#include "streams/line_ends.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,12 +14,8 @@ namespace qorvalen {
 
 namespace {
 
-// Bytes kept readable past the text, so that fast number reads may look ahead.
-constexpr std::size_t padding = plain_decimal_window;
+// The most characters a warning quotes of the text where a read stopped.
 constexpr std::size_t max_stop_text = 40;
-constexpr char end_of_file_byte = 26;
-
-std::size_t drop_paired_carriage_returns(char* text, std::size_t length) noexcept;
 
 // Reads what the file has now, up to size bytes, waiting only until there is
 // something: a pipe's rows are converted as they come, not a block later.
@@ -53,32 +50,6 @@ bool text_input::open(const std::string& path)
     }
     start_reading();
     return true;
-}
-
-void text_input::open_text(std::vector<char>&& text, std::size_t length)
-{
-    buffer_ = std::move(text);
-    if (buffer_.size() < length + padding)
-        buffer_.resize(length + padding);
-    pos_ = 0;
-    end_ = length;
-    keep_all_ = false;
-    ended_ = true;
-    line_ = 1;
-}
-
-std::vector<char> text_input::release_text() noexcept
-{
-    pos_ = end_ = 0;
-    return std::move(buffer_);
-}
-
-std::int64_t text_input::regular_file_size() const noexcept
-{
-    struct stat status {};
-    if (file_ < 0 || fstat(file_, &status) != 0 || !S_ISREG(status.st_mode))
-        return -1;
-    return static_cast<std::int64_t>(status.st_size);
 }
 
 void text_input::open_standard_input()
@@ -131,30 +102,6 @@ std::size_t text_input::translate(char* text, std::size_t length) noexcept
     return drop_paired_carriage_returns(text, length);
 }
 
-namespace {
-
-// Drops each carriage return that a line feed follows, moving the runs
-// between them down. Returns the new length.
-std::size_t drop_paired_carriage_returns(char* text, std::size_t length) noexcept
-{
-    char* const end = text + length;
-    char* out = static_cast<char*>(std::memchr(text, '\r', length));
-    if (out == nullptr)
-        return length;
-    const char* in = out;
-    while (in < end) {
-        const bool pair = in + 1 < end && in[1] == '\n';
-        const char* run = pair ? in + 1 : in; // keep a lone carriage return
-        const char* next = static_cast<const char*>(std::memchr(in + 1, '\r', static_cast<std::size_t>(end - in - 1)));
-        const char* run_end = next != nullptr ? next : end;
-        std::memmove(out, run, static_cast<std::size_t>(run_end - run));
-        out += run_end - run;
-        in = run_end;
-    }
-    return static_cast<std::size_t>(out - text);
-}
-
-} // namespace
 
 // Reads up to size bytes of the file into the room at into, which holds a
 // waiting carriage return, those bytes and the padding, and translates them
@@ -187,100 +134,6 @@ bool text_input::append_block()
         end_ += read_block(buffer_.data() + end_, block_size);
     }
     return end_ > before;
-}
-
-std::size_t text_input::take_lines(std::vector<char>& text, std::size_t min_size)
-{
-    // What is buffered first: the rest of the lines read before, or of the
-    // last block read here.
-    std::size_t length = end_ - pos_;
-    if (text.size() < length + padding)
-        text.resize(length + padding);
-    std::memcpy(text.data(), buffer_.data() + pos_, length);
-    pos_ = end_ = 0;
-    // Reads of at most min_size bytes, so that small chunks stay small; the
-    // cut is at the last line end read, so that little is carried over.
-    const std::size_t read_size = std::clamp<std::size_t>(min_size, 1, block_size);
-    std::size_t searched = 0; // no line end before here
-    for (;;) {
-        if (length >= min_size || ended_) {
-            const std::string_view read(text.data() + searched, length - searched);
-            if (const std::size_t line_end = read.rfind('\n'); line_end != std::string_view::npos) {
-                // The characters after it begin the next lines.
-                const std::size_t taken = searched + line_end + 1;
-                end_ = length - taken;
-                if (buffer_.size() < end_ + padding)
-                    buffer_.resize(end_ + padding);
-                std::memcpy(buffer_.data(), text.data() + taken, end_);
-                return taken;
-            }
-            searched = length;
-        }
-        if (ended_)
-            return length;
-        const std::size_t needed = length + 1 + read_size + padding;
-        if (text.size() < needed)
-            text.resize(std::max(needed, text.size() + text.size() / 2));
-        length += read_block(text.data() + length, read_size);
-    }
-}
-
-std::int64_t text_input::file_offset() const noexcept
-{
-    // The characters buffered after the last line end hold no line end, so
-    // no carriage return was dropped from them; one may be waiting.
-    return static_cast<std::int64_t>(bytes_read_ - (end_ - pos_) - (pending_cr_ ? 1 : 0));
-}
-
-bool text_input::read_lines_at(std::vector<char>& text, std::size_t& length, std::int64_t from, std::int64_t to,
-                               bool& ends_input) const
-{
-    // Read from the byte before from: a line end there says that a line
-    // begins at from. The last line that begins before to ends at the first
-    // line end from the byte before to on.
-    const std::int64_t start = from > 0 ? from - 1 : 0;
-    const auto before_to = static_cast<std::size_t>(to - 1 - start);
-    std::size_t raw = 0;
-    std::size_t end = std::string_view::npos; // past the last line's end
-    bool file_end = false;
-    while (end == std::string_view::npos && !file_end) {
-        const std::size_t want = std::max(raw + block_size, before_to + 4096);
-        if (text.size() < want + padding)
-            text.resize(want + padding);
-        long got = 0;
-        do
-            got = static_cast<long>(pread(file_, text.data() + raw, want - raw, start + static_cast<std::int64_t>(raw)));
-        while (got < 0 && errno == EINTR);
-        if (got < 0)
-            return false;
-        const std::size_t searched = std::max(before_to, raw);
-        raw += static_cast<std::size_t>(got);
-        file_end = raw < want;
-        if (searched < raw)
-            if (const void* line_end = std::memchr(text.data() + searched, '\n', raw - searched))
-                end = static_cast<std::size_t>(static_cast<const char*>(line_end) - text.data()) + 1;
-    }
-    if (end == std::string_view::npos)
-        end = raw;
-    ends_input = file_end && end == raw;
-    const std::string_view bytes(text.data(), end);
-    std::size_t begin = 0;
-    if (from > 0) {
-        const std::size_t line_end = bytes.find('\n');
-        begin = line_end == std::string_view::npos ? end : line_end + 1;
-    }
-    // A byte 26 ends the input where it stands, before the first line too.
-    if (const std::size_t stop = bytes.find(end_of_file_byte); stop != std::string_view::npos) {
-        ends_input = true;
-        end = stop;
-    }
-    if (begin >= end || start + static_cast<std::int64_t>(begin) >= to) {
-        length = 0; // no line begins here: it is the chunk's before
-        return true;
-    }
-    length = drop_paired_carriage_returns(text.data() + begin, end - begin);
-    std::memmove(text.data(), text.data() + begin, length);
-    return true;
 }
 
 bool text_input::fill()
@@ -470,6 +323,25 @@ bool text_input::read_real_slowly(double& value)
     }
     value = number.value(negative);
     return true;
+}
+
+std::size_t drop_paired_carriage_returns(char* text, std::size_t length) noexcept
+{
+    char* const end = text + length;
+    char* out = static_cast<char*>(std::memchr(text, '\r', length));
+    if (out == nullptr)
+        return length;
+    const char* in = out;
+    while (in < end) {
+        const bool pair = in + 1 < end && in[1] == '\n';
+        const char* run = pair ? in + 1 : in; // keep a lone carriage return
+        const char* next = static_cast<const char*>(std::memchr(in + 1, '\r', static_cast<std::size_t>(end - in - 1)));
+        const char* run_end = next != nullptr ? next : end;
+        std::memmove(out, run, static_cast<std::size_t>(run_end - run));
+        out += run_end - run;
+        in = run_end;
+    }
+    return static_cast<std::size_t>(out - text);
 }
 
 } // namespace qorvalen
