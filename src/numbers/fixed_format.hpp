@@ -102,6 +102,21 @@ char* write_units(std::uint64_t units, char* out) noexcept
             std::memcpy(out + length + 1, &decimal_characters, 8);
             return out + length + 1 + decimals;
         }
+        // Below 100,000 (the reciprocals of values down to 0.00001): one or
+        // two digits in front of the same eight.
+        if (units < 10'000'000'000) {
+            const auto high = static_cast<std::uint32_t>(units / 100'000'000);
+            const std::uint64_t characters =
+                eight_digit_characters(static_cast<std::uint32_t>(units % 100'000'000));
+            const int length = 1 + (high >= 10);
+            std::memcpy(out, digit_pairs + 2 * high + 2 - length, 2);
+            const std::uint64_t integer_characters = characters & 0xFFFFFF;
+            std::memcpy(out + length, &integer_characters, 8);
+            out[length + 3] = '.';
+            const std::uint64_t decimal_characters = characters >> 24;
+            std::memcpy(out + length + 4, &decimal_characters, 8);
+            return out + length + 4 + decimals;
+        }
     }
     const std::uint64_t integer = units / scale;
     if (integer < 10000)
