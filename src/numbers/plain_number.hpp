@@ -89,6 +89,9 @@ inline const char* parse_plain_decimal_padded(const char* p, const char* end, do
     static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // The same up to 10^8 as integers, to put the digits together.
+    static constexpr std::uint64_t integer_powers_of_ten[] = {1,      10,      100,      1000,     10000,
+                                                              100000, 1000000, 10000000, 100000000};
     constexpr int max_power = 22;
     const bool negative = *p == '-';
     p += negative || *p == '+';
@@ -109,8 +112,7 @@ inline const char* parse_plain_decimal_padded(const char* p, const char* end, do
             word = plain_detail::load_eight(p + after_point);
             decimals = plain_detail::leading_digits(word);
         }
-        digits = digits * static_cast<std::uint64_t>(powers_of_ten[decimals]) +
-                 plain_detail::digits_value(word, decimals);
+        digits = digits * integer_powers_of_ten[decimals] + plain_detail::digits_value(word, decimals);
         length = after_point + decimals;
     }
     p += length;
@@ -134,7 +136,8 @@ inline const char* parse_plain_decimal_padded(const char* p, const char* end, do
     }
     if (power < -max_power || power > max_power)
         return nullptr;
-    const auto exact = static_cast<double>(digits);
+    // Below 2^53, so the signed conversion, one instruction, is exact.
+    const auto exact = static_cast<double>(static_cast<std::int64_t>(digits));
     const double magnitude = power < 0 ? exact / powers_of_ten[-power] : exact * powers_of_ten[power];
     value = negative ? -magnitude : magnitude;
     return p;
