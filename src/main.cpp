@@ -45,6 +45,10 @@ constexpr std::int32_t max_column_count = 1'000'000;
 // it uses one.
 constexpr int max_default_threads = 8;
 constexpr std::int64_t min_pooled_input_bytes = 4 * 1024 * 1024;
+// The data rows are shared among threads in chunks cut at line feeds: data
+// without one in this many characters (carriage returns alone, say) is
+// converted by one thread, whose line reads keep its memory small.
+constexpr std::size_t line_feed_search = 64 * 1024;
 
 // The input path that names standard input.
 constexpr std::string_view standard_input_path = "-";
@@ -106,8 +110,9 @@ long positive_setting(const char* name)
 // Settles how the data pass shares its work: QORVALEN_THREADS threads, or by
 // default one for each processor this process may run on, at most 8. A
 // small input, or one that is no regular file, is converted by one thread,
-// unless QORVALEN_CHUNK_BYTES sets the chunk size (as the tests do).
-worker_pool settle_pool(const run_state& run)
+// unless QORVALEN_CHUNK_BYTES sets the chunk size (as the tests do); so is
+// data without line feeds.
+worker_pool settle_pool(run_state& run)
 {
     worker_pool pool;
     if (const long threads = positive_setting("QORVALEN_THREADS"); threads > 0) {
@@ -123,6 +128,11 @@ worker_pool settle_pool(const run_state& run)
     const std::int64_t size = run.input_path == standard_input_path ? -1 : run.input.regular_file_size();
     if (size < 0 || (size < min_pooled_input_bytes && chunk_bytes == 0))
         pool.threads = 1;
+    if (pool.threads > 1) {
+        const std::string_view ahead = run.input.peek_chars(line_feed_search);
+        if (ahead.size() == line_feed_search && ahead.find('\n') == std::string_view::npos)
+            pool.threads = 1;
+    }
     return pool;
 }
 

@@ -85,14 +85,28 @@ TEST_F(Faults, HugeInputOfLongLinesKeepsMemoryFlat)
     std::printf("peak memory converting %ju bytes: %ld KiB\n", static_cast<std::uintmax_t>(fs::file_size(folder / "in.txt")),
                 run.peak_memory_kib);
     // Buffers, the field caches and the program itself: well under 64 MiB
-    // and 8 MiB a thread however large the input; the sanitizers' shadow
-    // memory takes a few times that.
-#ifdef QORVALEN_SANITIZED
-    constexpr long sanitizer_factor = 4;
-#else
-    constexpr long sanitizer_factor = 1;
-#endif
-    EXPECT_LT(run.peak_memory_kib, sanitizer_factor * (64 + 8 * threads) * 1024);
+    // and 8 MiB a thread however large the input.
+    EXPECT_LT(run.peak_memory_kib, test_support::sanitizer_memory_factor * (64 + 8 * threads) * 1024);
+}
+
+TEST_F(Faults, CarriageReturnsAloneKeepMemoryFlat)
+{
+    // 30 MB of rows ended by carriage returns alone hold no line feed to cut
+    // chunks at: they are converted by one thread, in line reads of 1,999
+    // characters, whatever threads are asked for.
+    std::string rows;
+    for (int row = 0; row < 1000; ++row)
+        rows += "2000 1 1 2 4 2 1 0.5 0.25 8 16 32 64 128\r";
+    {
+        std::ofstream file(folder / "in.txt", std::ios::binary);
+        file << "t\r00\t00\t00\t00\t1\t2\r";
+        for (int block = 0; block < 700; ++block)
+            file << rows;
+    }
+    const auto run = run_tool({"in.txt", "out.txt"}, folder.path(), {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES="});
+    EXPECT_EQ(run.status, 4) << run.err;
+    // Chunks for four threads would hold the whole file, and four caches.
+    EXPECT_LT(run.peak_memory_kib, test_support::sanitizer_memory_factor * 24 * 1024);
 }
 
 } // namespace

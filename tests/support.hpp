@@ -12,6 +12,13 @@ inline const std::string banner = "inverting specific runoffs from mm/timesteo i
 inline const std::string usage = "usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
                                  "[<number of data columns{def=auto}>]\n\n";
 
+// How many times the memory of a run the sanitizers' shadow memory makes it.
+#ifdef QORVALEN_SANITIZED
+inline constexpr long sanitizer_memory_factor = 4;
+#else
+inline constexpr long sanitizer_memory_factor = 1;
+#endif
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class temp_folder {
