@@ -35,8 +35,9 @@ inline const char* parse_plain_integer(const char* p, const char* end, std::int3
 
 // Bytes that parse_plain_decimal_padded may read from where it starts, however
 // short the number: callers keep that much readable. A sign, two words of
-// digits and point, and an exponent of a letter, a sign and three digits.
-constexpr std::size_t plain_decimal_window = 24;
+// digits, the point, two more words, and an exponent of a letter, a sign and
+// three digits.
+constexpr std::size_t plain_decimal_window = 40;
 
 // The byte tricks below read a word's first byte from its lowest place.
 static_assert(std::endian::native == std::endian::little, "qorvalen's number code needs a little-endian machine");
@@ -75,13 +76,33 @@ inline std::uint64_t digits_value(std::uint64_t word, int count) noexcept
     return (((word & mask) * mul1) + (((word >> 16) & mask) * mul2)) >> 32;
 }
 
+// Powers of ten as integers, up to 10^8.
+inline constexpr std::uint64_t integer_powers_of_ten[] = {1,      10,      100,      1000,     10000,
+                                                          100000, 1000000, 10000000, 100000000};
+
+// Returns the value of the run of digits at p, read eight bytes at a time,
+// and sets count to its length; a count of 16 says the run is longer than
+// fifteen digits (the value is then meaningless).
+inline std::uint64_t read_digit_run(const char* p, int& count) noexcept
+{
+    const std::uint64_t first = load_eight(p);
+    count = leading_digits(first);
+    const std::uint64_t value = digits_value(first, count);
+    if (count < 8)
+        return value;
+    const std::uint64_t second = load_eight(p + 8);
+    const int more = leading_digits(second);
+    count += more;
+    return value * integer_powers_of_ten[more] + digits_value(second, more);
+}
+
 } // namespace plain_detail
 
-// An optionally signed decimal with at most 7 digits in front of the point
-// and 7 after it, and perhaps an exponent of one to three digits, so that
-// the power of ten that scales the digits is at most 10^22 either way. The
-// digits make an integer below 2^53 and every such power is exact in a
-// double, so one multiplication or division rounds the value correctly.
+// An optionally signed decimal of at most 17 digits, at most 15 of them in
+// front of the point and 15 after it, that make an integer below 2^53, and
+// perhaps an exponent of one to three digits, so that the power of ten that
+// scales the digits is at most 10^22 either way. Both are exact in a double,
+// so one multiplication or division rounds the value correctly.
 // Reads plain_decimal_window bytes from p, whatever end: the text must be
 // padded with that many readable bytes.
 inline const char* parse_plain_decimal_padded(const char* p, const char* end, double& value) noexcept
@@ -89,34 +110,28 @@ inline const char* parse_plain_decimal_padded(const char* p, const char* end, do
     static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    // The same up to 10^8 as integers, to put the digits together.
-    static constexpr std::uint64_t integer_powers_of_ten[] = {1,      10,      100,      1000,     10000,
-                                                              100000, 1000000, 10000000, 100000000};
     constexpr int max_power = 22;
+    constexpr int max_run = 15;
+    constexpr int max_digits = 17;
+    constexpr std::uint64_t max_exact = std::uint64_t{1} << 53;
     const bool negative = *p == '-';
     p += negative || *p == '+';
-    std::uint64_t word = plain_detail::load_eight(p);
-    const int integer_count = plain_detail::leading_digits(word);
-    std::uint64_t digits = plain_detail::digits_value(word, integer_count);
+    int integer_count = 0;
+    std::uint64_t digits = plain_detail::read_digit_run(p, integer_count);
     int decimals = 0;
-    int length = integer_count;
-    if (integer_count < 8 && ((word >> (8 * integer_count)) & 0xFF) == '.') {
-        // The fraction is read from the same eight bytes when it ends in
-        // them, which it does for the short numbers of tables.
-        const int after_point = integer_count + 1;
-        if (after_point < 8) {
-            word >>= 8 * after_point;
-            decimals = plain_detail::leading_digits(word);
-        }
-        if (after_point + decimals >= 8) {
-            word = plain_detail::load_eight(p + after_point);
-            decimals = plain_detail::leading_digits(word);
-        }
-        digits = digits * integer_powers_of_ten[decimals] + plain_detail::digits_value(word, decimals);
-        length = after_point + decimals;
+    p += integer_count;
+    if (integer_count <= max_run && *p == '.') {
+        const std::uint64_t fraction = plain_detail::read_digit_run(p + 1, decimals);
+        if (decimals > max_run || integer_count + decimals > max_digits)
+            return nullptr;
+        // At most 17 digits: no overflow, the power is at most 10^15.
+        std::uint64_t scale = 1;
+        for (int left = decimals; left > 0; left -= 8)
+            scale *= plain_detail::integer_powers_of_ten[left < 8 ? left : 8];
+        digits = digits * scale + fraction;
+        p += 1 + decimals;
     }
-    p += length;
-    if (integer_count + decimals == 0 || integer_count == 8 || decimals == 8 || p >= end)
+    if (integer_count + decimals == 0 || integer_count > max_run || digits >= max_exact || p >= end)
         return nullptr;
     int power = -decimals;
     if (*p == 'e' || *p == 'E') {

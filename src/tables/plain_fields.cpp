@@ -13,8 +13,8 @@ namespace {
 // Fields converted in one go at most: known ones, and plain ones.
 constexpr std::int32_t max_known_run = 256;
 constexpr std::int32_t max_run = 64;
-// Bytes a field needs readable from its start: the fast read's window and
-// the short field's word, with room to spare.
+// Bytes a field needs before the end of the buffer: the short field's word
+// with room to spare. The fast read may look further, into the padding.
 constexpr std::ptrdiff_t field_margin = 32;
 // Room a field takes at most when its reciprocal is printed the fast way,
 // or its text comes from the cache: a tab and the text.
