@@ -90,30 +90,13 @@ public:
 
     field_cache() : entries_(std::size_t{1} << index_bits) {}
 
-    // Finds entries in the table. A loop that writes text through char
-    // pointers, which may alias anything, keeps a finder in a local so that
-    // the table's address stays in a register.
-    class finder {
-    public:
-        explicit finder(const entry* entries) noexcept : entries_(entries) {}
-
-        // Returns what was written for the field after its tab, or nullptr
-        // when that is not known.
-        const entry* find(std::uint64_t field) const noexcept
-        {
-            const entry& candidate = entries_[index(field)];
-            return (candidate.key & field_bytes) == field && candidate.key != 0 ? &candidate : nullptr;
-        }
-
-    private:
-        const entry* entries_;
-    };
-
-    finder lookup() const noexcept { return finder(entries_.data()); }
-
     // Returns what was written for the field after its tab, or nullptr when
     // that is not known.
-    const entry* find(std::uint64_t field) const noexcept { return lookup().find(field); }
+    const entry* find(std::uint64_t field) const noexcept
+    {
+        const entry& candidate = entries_[index(field)];
+        return (candidate.key & field_bytes) == field && candidate.key != 0 ? &candidate : nullptr;
+    }
 
     // Keeps what was written for the field after its tab, in place of what
     // its slot held; a text too long to keep is left out.

@@ -16,8 +16,8 @@ constexpr std::int32_t max_run = 64;
 // Bytes a field needs before the end of the buffer: the short field's word
 // with room to spare. The fast read may look further, into the padding.
 constexpr std::ptrdiff_t field_margin = 32;
-// Room a field takes at most when its reciprocal is printed the fast way,
-// or its text comes from the cache: a tab and the text.
+// Room a field takes at most when its reciprocal is printed the fast way:
+// a tab and the text.
 constexpr std::size_t fast_room = 1 + fixed_detail::fast_format_room;
 // Room a field takes at most when printed the exact way.
 constexpr std::size_t exact_room = 1 + fixed_format_size(5);
@@ -35,11 +35,10 @@ std::int32_t write_known_fields(text_input& in, text_output& out, const field_ca
     const char* next = in.next_chars();
     const char* const end = in.chars_end();
     char* written = out.room(static_cast<std::size_t>(run) * (1 + field_cache::max_text));
-    const field_cache::finder known_fields = cache.lookup();
     std::int32_t done = 0;
     for (; done < run; ++done) {
         const short_field field = short_field_at(next, end);
-        const field_cache::entry* known = field.bytes != 0 ? known_fields.find(field.bytes) : nullptr;
+        const field_cache::entry* known = field.bytes != 0 ? cache.find(field.bytes) : nullptr;
         if (known == nullptr)
             break;
         *written = '\t';
