@@ -102,7 +102,6 @@ std::size_t text_input::translate(char* text, std::size_t length) noexcept
     return drop_paired_carriage_returns(text, length);
 }
 
-
 // Reads up to size bytes of the file into the room at into, which holds a
 // waiting carriage return, those bytes and the padding, and translates them
 // there. Returns how many characters it left; 0 too when all were held back.

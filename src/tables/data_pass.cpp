@@ -69,9 +69,6 @@ void write_date_fields(text_output& out, const date_fields& date)
     out.write_integer(date.HH);
 }
 
-// How often live progress marks are flushed at most.
-constexpr std::chrono::milliseconds live_flush_interval{100};
-
 // Prints a line headed with the month at hour 1 of day 1, and a dot at hour 1
 // of every day, counting the bytes. Live marks are flushed when the last
 // flush is long enough ago.
@@ -91,13 +88,7 @@ void print_progress(const date_fields& date, const progress_console& console,
         return;
     }
     std::fwrite(marks, 1, static_cast<std::size_t>(length), console.stream);
-    if (console.live) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_flush >= live_flush_interval) {
-            std::fflush(console.stream);
-            last_flush = now;
-        }
-    }
+    flush_live_marks(console, last_flush);
 }
 
 // Converts the row that begins at the next character, which is no white
@@ -164,6 +155,18 @@ std::optional<read_stop> convert_row(text_input& in, text_output& out, field_cac
 }
 
 } // namespace
+
+void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush)
+{
+    constexpr std::chrono::milliseconds interval{100};
+    if (!console.live)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_flush >= interval) {
+        std::fflush(console.stream);
+        last_flush = now;
+    }
+}
 
 data_end convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
                            const progress_console& console, field_cache& cache)

@@ -145,25 +145,17 @@ struct joined_output {
     std::chrono::steady_clock::time_point last_flush{};
 };
 
-// Writes a chunk's output and marks up to the given sizes and adds what it
-// found, its lines counted from joined.line.
-void take_results(joined_output& joined, const chunk& piece, std::size_t output_bytes, std::size_t marks_bytes,
-                  std::int64_t rows, const irregular_rows& ran_on, const irregular_rows& left_over,
-                  const line_cuts& cuts)
+// Writes a chunk's output and marks up to a point of it and adds what it
+// found up to there, its lines counted from joined.line.
+void take_results(joined_output& joined, const chunk& piece, const data_end::row_start& upto)
 {
-    joined.out.write_block(piece.out.text().substr(0, output_bytes));
-    std::fwrite(piece.marks.data(), 1, marks_bytes, joined.console.stream);
-    if (joined.console.live) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - joined.last_flush >= std::chrono::milliseconds(100)) {
-            std::fflush(joined.console.stream);
-            joined.last_flush = now;
-        }
-    }
-    joined.total.rows += rows;
-    joined.total.ran_on.add(ran_on, joined.line);
-    joined.total.left_over.add(left_over, joined.line);
-    joined.cuts.add(cuts, joined.line);
+    joined.out.write_block(piece.out.text().substr(0, upto.output_bytes));
+    std::fwrite(piece.marks.data(), 1, upto.marks_bytes, joined.console.stream);
+    flush_live_marks(joined.console, joined.last_flush);
+    joined.total.rows += upto.rows;
+    joined.total.ran_on.add(upto.ran_on, joined.line);
+    joined.total.left_over.add(upto.left_over, joined.line);
+    joined.cuts.add(upto.cuts, joined.line);
     if (joined.out.failed())
         joined.finished = true;
 }
@@ -176,15 +168,15 @@ void join(joined_output& joined, const chunk& piece, bool more_follow)
     const data_end& end = piece.end;
     if (piece.ran_into_end && more_follow) {
         const data_end::row_start& last = end.last_row;
-        take_results(joined, piece, last.output_bytes, last.marks_bytes, last.rows, last.ran_on, last.left_over,
-                     last.cuts);
+        take_results(joined, piece, last);
         joined.carried.assign(piece.text.begin() + static_cast<std::ptrdiff_t>(last.input_offset),
                               piece.text.begin() + static_cast<std::ptrdiff_t>(piece.length));
         joined.line += last.line - 1;
         return;
     }
-    take_results(joined, piece, piece.out.text().size(), piece.marks.size(), end.rows, end.ran_on, end.left_over,
-                 piece.cuts);
+    take_results(joined, piece,
+                 {piece.length, piece.out.text().size(), piece.marks.size(), 1 + piece.line_ends, end.rows,
+                  end.ran_on, end.left_over, piece.cuts});
     if (!end.clean) {
         joined.total.clean = false;
         joined.total.stop = end.stop;

@@ -7,6 +7,7 @@
 #include "streams/text_output.hpp"
 #include "tables/field_cache.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -158,6 +159,10 @@ struct progress_console {
     // noted in the data_end.
     std::string* kept = nullptr;
 };
+
+// Flushes live marks when the last flush, at last_flush, is long enough
+// ago: at most ten times a second.
+void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush);
 
 // Converts data rows from in to out until the input ends, a value cannot be
 // read or a write fails: the four date fields, then for each of the
