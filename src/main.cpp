@@ -6,6 +6,7 @@
 #include "console_text.hpp"
 #include "help.hpp"
 #include "numbers/leading_integer.hpp"
+#include "settings.hpp"
 #include "streams/compressed_formats.hpp"
 #include "streams/output_file.hpp"
 #include "tables/tables.hpp"
@@ -21,7 +22,6 @@
 #include <string>
 #include <string_view>
 #include <fcntl.h>
-#include <sched.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -41,15 +41,6 @@ constexpr std::int32_t default_headrows = 5;
 // command line, refused before any file is touched.
 constexpr std::int32_t max_column_count = 1'000'000;
 
-// The most threads the data pass uses by default, and the input below which
-// it uses one.
-constexpr int max_default_threads = 8;
-constexpr std::int64_t min_pooled_input_bytes = 4 * 1024 * 1024;
-// The data rows are shared among threads in chunks cut at line feeds: data
-// without one in this many characters (carriage returns alone, say) is
-// converted by one thread, whose line reads keep its memory small.
-constexpr std::size_t line_feed_search = 64 * 1024;
-
 // The input path that names standard input.
 constexpr std::string_view standard_input_path = "-";
 
@@ -64,6 +55,7 @@ struct run_state {
     output_file destination; // where the output is written until it takes its name
     text_output output;
     bool console_is_terminal = false;
+    run_settings settings;
 };
 
 void print_text(std::string_view text)
@@ -93,47 +85,6 @@ void open_closed_standard_descriptors()
 std::string input_name(const run_state& run)
 {
     return run.input_path == standard_input_path ? "(standard input)" : run.input_path;
-}
-
-// Returns a setting from the environment as a positive number, or 0 when
-// it is not set to one.
-long positive_setting(const char* name)
-{
-    const char* text = std::getenv(name);
-    if (text == nullptr)
-        return 0;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && value > 0 ? value : 0;
-}
-
-// Settles how the data pass shares its work: QORVALEN_THREADS threads, or by
-// default one for each processor this process may run on, at most 8. A
-// small input, or one that is no regular file, is converted by one thread,
-// unless QORVALEN_CHUNK_BYTES sets the chunk size (as the tests do); so is
-// data without line feeds.
-worker_pool settle_pool(run_state& run)
-{
-    worker_pool pool;
-    if (const long threads = positive_setting("QORVALEN_THREADS"); threads > 0) {
-        pool.threads = static_cast<int>(std::min(threads, 256L));
-    } else {
-        cpu_set_t usable;
-        pool.threads = sched_getaffinity(0, sizeof usable, &usable) == 0
-                           ? std::min(CPU_COUNT(&usable), max_default_threads) : 1;
-    }
-    const long chunk_bytes = positive_setting("QORVALEN_CHUNK_BYTES");
-    if (chunk_bytes > 0)
-        pool.chunk_bytes = static_cast<std::size_t>(chunk_bytes);
-    const std::int64_t size = run.input_path == standard_input_path ? -1 : run.input.regular_file_size();
-    if (size < 0 || (size < min_pooled_input_bytes && chunk_bytes == 0))
-        pool.threads = 1;
-    if (pool.threads > 1) {
-        const std::string_view ahead = run.input.peek_chars(line_feed_search);
-        if (ahead.size() == line_feed_search && ahead.find('\n') == std::string_view::npos)
-            pool.threads = 1;
-    }
-    return pool;
 }
 
 // Says on standard error why a file could not be used.
@@ -177,8 +128,8 @@ int open_files(run_state& run, int argc, char** argv)
 {
     const bool from_standard_input = run.input_path == standard_input_path;
     if (from_standard_input) {
-        run.input.open_standard_input();
-    } else if (!run.input.open(run.input_path)) {
+        run.input.open_standard_input(run.settings.block_bytes);
+    } else if (!run.input.open(run.input_path, run.settings.block_bytes)) {
         const int error = errno;
         std::printf("error opening file%s\n", console_text(run, run.input_path).c_str());
         explain("open", run.input_path, std::strerror(error));
@@ -263,10 +214,9 @@ void settle_column_count(run_state& run, const opening_lines& lines)
 
 // Closes both files and says how the run ended; the output takes its name
 // unless the run failed. Returns the exit status.
-int finish(run_state& run, const header_end& header, const data_end& data)
+int finish(run_state& run, const header_end& header, const findings& data)
 {
-    const line_cuts cuts = run.input.cuts();
-    const bool read_ok = run.input.close();
+    const bool read_ok = run.input.close() && !data.read_failed;
     if (!read_ok) {
         std::printf("error reading input file\n");
         return status_input;
@@ -282,7 +232,7 @@ int finish(run_state& run, const header_end& header, const data_end& data)
     const bool console_ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
     const int console_error = errno;
     const bool incomplete = print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given,
-                                            header, data, cuts});
+                                            header, data});
     if (!console_ok) {
         std::fprintf(stderr, "qorvalen: cannot write the report to standard output: %s\n",
                      std::strerror(console_error));
@@ -312,6 +262,7 @@ int qorvalen_main(int argc, char** argv)
 
     run_state run;
     run.console_is_terminal = is_terminal(stdout);
+    run.settings = read_settings();
     if (const int status = read_command_line(run, argc, argv); status != 0)
         return status;
     if (const int status = open_files(run, argc, argv); status != 0)
@@ -329,14 +280,7 @@ int qorvalen_main(int argc, char** argv)
     const header_end header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
     const data_columns columns{run.column_count, !run.columns_given};
     const progress_console console{stdout, run.console_is_terminal};
-    const worker_pool pool = settle_pool(run);
-    data_end data;
-    if (pool.threads > 1) {
-        data = convert_data_rows_in_parallel(run.input, run.output, columns, console, pool);
-    } else {
-        field_cache cache;
-        data = convert_data_rows(run.input, run.output, columns, console, cache);
-    }
+    const findings data = convert_data_rows(run.input, run.output, columns, console, run.settings.pool);
     return finish(run, header, data);
 }
 

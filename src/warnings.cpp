@@ -37,22 +37,30 @@ bool warn_about_header(const run_findings& found)
                  " header rows; no data row was converted");
         return true;
     }
-    if (found.data.rows == 0 && found.data.clean)
+    if (found.data.rows == 0 && !found.data.stop)
         warn(found, 0, "there are no data rows after the " + number(header.rows_found) +
                            " header rows");
     return false;
 }
 
-void warn_about_cut_lines(const run_findings& found)
+// The line cuts of the header rows and of the data rows, as one count.
+line_cuts all_cuts(const run_findings& found)
 {
-    if (found.cuts.count == 0)
+    line_cuts cuts = found.header.cuts;
+    cuts.append(found.data.cuts, 1);
+    return cuts;
+}
+
+void warn_about_cut_lines(const line_cuts& cuts, const run_findings& found)
+{
+    if (cuts.count == 0)
         return;
     std::string text = "the rest of this line is longer than the " + number(max_line_chars) +
                        " characters one line read takes; what follows them is read as the next line";
-    if (found.cuts.first_holds_carriage_returns)
+    if (cuts.first_holds_carriage_returns)
         text += " (the first lines hold carriage returns and no line feed: classic Macintosh line ends, "
                 "which tr '\\r' '\\n' converts)";
-    warn(found, found.cuts.first_line, text);
+    warn(found, cuts.first_line, text);
 }
 
 // The first row that ran onto a later line, the second header row or a data row.
@@ -82,14 +90,14 @@ void warn_about_left_over_fields(const run_findings& found)
 
 void warn_about_stop(const run_findings& found)
 {
-    const data_end& data = found.data;
-    if (data.clean)
+    if (!found.data.stop)
         return;
-    if (data.stop.text.empty())
-        warn(found, data.stop.line, "the input ends inside this row; the conversion stopped there");
+    const data_stop& stop = *found.data.stop;
+    if (stop.why == data_stop::reason::input_ends_inside_row)
+        warn(found, stop.at.line, "the input ends inside this row; the conversion stopped there");
     else
-        warn(found, data.stop.line,
-             "cannot read \"" + printable(data.stop.text) + "\" as a number; the conversion stopped there");
+        warn(found, stop.at.line,
+             "cannot read \"" + printable(stop.at.text) + "\" as a number; the conversion stopped there");
 }
 
 void print_total(const run_findings& found, const char* what, std::int64_t count)
@@ -102,7 +110,8 @@ void print_total(const run_findings& found, const char* what, std::int64_t count
 
 bool print_warnings(const run_findings& found)
 {
-    warn_about_cut_lines(found);
+    const line_cuts cuts = all_cuts(found);
+    warn_about_cut_lines(cuts, found);
     const bool header_short = warn_about_header(found);
     warn_about_run_on_rows(found);
     warn_about_left_over_fields(found);
@@ -110,8 +119,8 @@ bool print_warnings(const run_findings& found)
     const std::int64_t ran_on = found.header.ran_on.count + found.data.ran_on.count;
     print_total(found, "rows that ran onto a later line", ran_on);
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);
-    print_total(found, "lines longer than one line read", found.cuts.count);
-    return header_short || ran_on > 0 || !found.data.clean;
+    print_total(found, "lines longer than one line read", cuts.count);
+    return header_short || ran_on > 0 || found.data.stop.has_value();
 }
 
 } // namespace qorvalen

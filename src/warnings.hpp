@@ -14,8 +14,7 @@ struct run_findings {
     std::int32_t column_count = 0;
     bool columns_counted = false; // counted in the second header row, not given
     header_end header;
-    data_end data;
-    line_cuts cuts;
+    findings data;
 };
 
 // Prints on standard error one line for the first place of each kind of

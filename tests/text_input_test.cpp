@@ -18,12 +18,13 @@ using qorvalen::text_input;
 // Reads input with the reads named in order ('i' integer, 'r' real, 'l' line,
 // 's' line skipped) and returns what each gave, joined by '|': the number,
 // the line, or '!' and the text where a number read stopped.
-std::string transcript(const std::string& input, const std::string& reads)
+std::string transcript_with_blocks(const std::string& input, const std::string& reads, std::size_t block_size)
 {
     test_support::temp_folder folder;
     test_support::write_file(folder / "in", input);
     text_input in;
-    EXPECT_TRUE(in.open((folder / "in").string()));
+    EXPECT_TRUE(in.open((folder / "in").string(), block_size));
+    qorvalen::line_cuts cuts;
     std::string result;
     for (char read : reads) {
         if (!result.empty())
@@ -45,15 +46,26 @@ std::string transcript(const std::string& input, const std::string& reads)
             }
             break;
         case 'l':
-            result += in.read_line(line) ? line : "<end>";
+            result += in.read_line(line, cuts) ? line : "<end>";
             break;
         case 's':
-            in.skip_line();
+            in.skip_line(cuts);
             result += "skipped";
             break;
         }
     }
     return result;
+}
+
+// The transcript with the file read in blocks of the usual size; reads of
+// one to five bytes at a time must give the same, since a number, a line
+// end or a CR LF pair may straddle any block end.
+std::string transcript(const std::string& input, const std::string& reads)
+{
+    const std::string usual = transcript_with_blocks(input, reads, text_input::default_block_size);
+    for (const std::size_t block_size : {1, 2, 3, 5})
+        EXPECT_EQ(transcript_with_blocks(input, reads, block_size), usual) << input << " in blocks of " << block_size;
+    return usual;
 }
 
 struct read_case {
@@ -260,7 +272,7 @@ TEST_F(TextInputBlocks, CrLfSplitAcrossBlocksIsOneLineEnd)
 {
     // The file is read block_size bytes at a time; a CR LF pair straddles
     // each of the first four block ends, with short lines between them.
-    constexpr std::size_t block = text_input::block_size;
+    constexpr std::size_t block = text_input::default_block_size;
     std::string bytes;
     std::string expected;
     auto add_line = [&](const std::string& text) {
@@ -282,7 +294,8 @@ TEST_F(TextInputBlocks, CrLfSplitAcrossBlocksIsOneLineEnd)
             input.restart();
         std::string got;
         std::string line;
-        while (input.read_line(line))
+        qorvalen::line_cuts cuts;
+        while (input.read_line(line, cuts))
             got += line;
         EXPECT_EQ(got, expected) << (restarted ? "after the restart" : "kept for the restart");
     }
@@ -292,15 +305,16 @@ TEST_F(TextInputBlocks, RestartReplaysFromTheFirstByte)
 {
     open("first\r\nsecond line\n1 2 3\n");
     std::string line;
-    ASSERT_TRUE(in.read_line(line));
-    ASSERT_TRUE(in.read_line(line));
+    qorvalen::line_cuts cuts;
+    ASSERT_TRUE(in.read_line(line, cuts));
+    ASSERT_TRUE(in.read_line(line, cuts));
     EXPECT_EQ(line, "second line\n");
     EXPECT_EQ(in.line_number(), 3);
     in.restart();
     EXPECT_EQ(in.line_number(), 1);
-    ASSERT_TRUE(in.read_line(line));
+    ASSERT_TRUE(in.read_line(line, cuts));
     EXPECT_EQ(line, "first\n");
-    in.skip_line();
+    in.skip_line(cuts);
     std::int32_t value = 0;
     ASSERT_TRUE(in.read_integer(value));
     EXPECT_EQ(value, 1);

@@ -1,7 +1,6 @@
 #include "streams/text_input.hpp"
 
 #include "numbers/real_number.hpp"
-#include "streams/line_ends.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,18 +16,6 @@ namespace {
 // The most characters a warning quotes of the text where a read stopped.
 constexpr std::size_t max_stop_text = 40;
 
-// Reads what the file has now, up to size bytes, waiting only until there is
-// something: a pipe's rows are converted as they come, not a block later.
-// Returns the count, 0 at the end, or -1 when reading failed.
-long read_available(int file, char* bytes, std::size_t size)
-{
-    for (;;) {
-        const long got = static_cast<long>(read(file, bytes, size));
-        if (got >= 0 || errno != EINTR)
-            return got;
-    }
-}
-
 } // namespace
 
 text_input::~text_input()
@@ -36,41 +23,52 @@ text_input::~text_input()
     close();
 }
 
-bool text_input::open(const std::string& path)
+bool text_input::open(const std::string& path, std::size_t block_size)
 {
-    file_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file_ < 0)
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return false;
     struct stat status {};
-    if (fstat(file_, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(file_);
-        file_ = -1;
+    if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(file);
         errno = EISDIR;
         return false;
     }
-    start_reading();
+    source_ = byte_source(file);
+    owns_file_ = true;
+    start_reading(block_size);
     return true;
 }
 
-void text_input::open_standard_input()
+void text_input::open_standard_input(std::size_t block_size)
 {
-    file_ = STDIN_FILENO;
-    owns_file_ = false;
-    start_reading();
+    source_ = byte_source(STDIN_FILENO);
+    start_reading(block_size);
 }
 
-void text_input::start_reading()
+void text_input::open_stretch(int descriptor, std::int64_t offset, std::int64_t cut_after, std::int64_t first_line,
+                              std::size_t block_size)
 {
-    // Blocks are read straight into this buffer, with the padding past them.
-    buffer_.resize(block_size + 1 + padding);
+    source_ = byte_source(descriptor, offset, cut_after);
+    start_reading(block_size);
+    keep_all_ = false;
+    line_ = first_line;
+}
+
+void text_input::start_reading(std::size_t block_size)
+{
+    block_size_ = std::max<std::size_t>(block_size, 1);
+    // Blocks are read straight into this buffer, after a waiting carriage
+    // return and with the padding past them.
+    buffer_.resize(block_size_ + 1 + padding);
 }
 
 bool text_input::close()
 {
-    if (file_ >= 0 && owns_file_)
-        ::close(file_);
-    file_ = -1;
-    return !read_failed_;
+    if (owns_file_ && source_.descriptor() >= 0)
+        ::close(source_.descriptor());
+    owns_file_ = false;
+    return !source_.failed();
 }
 
 void text_input::restart() noexcept
@@ -78,7 +76,14 @@ void text_input::restart() noexcept
     pos_ = 0;
     line_ = 1;
     keep_all_ = false;
-    cuts_ = {};
+}
+
+std::int64_t text_input::regular_file_size() const noexcept
+{
+    struct stat status {};
+    if (!owns_file_ || fstat(source_.descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(status.st_size);
 }
 
 std::string_view text_input::peek_chars(std::size_t count)
@@ -87,69 +92,51 @@ std::string_view text_input::peek_chars(std::size_t count)
     return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
 }
 
-std::size_t text_input::translate(char* text, std::size_t length) noexcept
-{
-    if (const void* stop = std::memchr(text, end_of_file_byte, length)) {
-        length = static_cast<std::size_t>(static_cast<const char*>(stop) - text);
-        ended_ = true;
-    }
-    // A carriage return at the end may be the first half of a pair that the
-    // next block completes; it waits for that block.
-    if (!ended_ && length > 0 && text[length - 1] == '\r') {
-        pending_cr_ = true;
-        --length;
-    }
-    return drop_paired_carriage_returns(text, length);
-}
-
-// Reads up to size bytes of the file into the room at into, which holds a
-// waiting carriage return, those bytes and the padding, and translates them
-// there. Returns how many characters it left; 0 too when all were held back.
-std::size_t text_input::read_block(char* into, std::size_t size)
-{
-    std::size_t held = 0;
-    if (pending_cr_) {
-        into[held++] = '\r';
-        pending_cr_ = false;
-    }
-    const long got = read_available(file_, into + held, size);
-    const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
-    bytes_read_ += count;
-    if (got <= 0) {
-        ended_ = true;
-        read_failed_ = got < 0;
-    }
-    return translate(into, held + count);
-}
-
+// Reads the next block of the file after the characters buffered and
+// translates it there. Returns false when the input has no more for now.
 bool text_input::append_block()
 {
     const std::size_t before = end_;
     while (end_ == before && !ended_) {
         // Room for a waiting carriage return, a block and the padding.
-        const std::size_t needed = end_ + 1 + block_size + padding;
+        const std::size_t needed = end_ + 1 + block_size_ + padding;
         if (buffer_.size() < needed)
             buffer_.resize(std::max(needed, 2 * buffer_.size()));
-        end_ += read_block(buffer_.data() + end_, block_size);
+        char* const into = buffer_.data() + end_;
+        const std::size_t held = translation_.carriage_return_waiting ? 1 : 0;
+        into[0] = '\r'; // used only when one was held back
+        const std::size_t got = source_.read(into + held, block_size_);
+        ended_ = got == 0;
+        end_ += translation_.translate(into, held + got, ended_ && !source_.at_cut());
+        ended_ = ended_ || translation_.ended;
     }
     return end_ > before;
+}
+
+// Drops the characters taken from the buffer's front.
+void text_input::drop_taken() noexcept
+{
+    if (pos_ == 0)
+        return;
+    before_is_line_end_ = buffer_[pos_ - 1] == '\n';
+    taken_before_ += static_cast<std::int64_t>(pos_);
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
 }
 
 bool text_input::fill()
 {
     if (!keep_all_)
-        pos_ = end_ = 0;
+        drop_taken();
     return append_block();
 }
 
 void text_input::ensure(std::size_t count)
 {
     while (end_ - pos_ < count && !ended_) {
-        if (!keep_all_ && pos_ > 0) {
-            std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-            end_ -= pos_;
-            pos_ = 0;
-        }
+        if (!keep_all_)
+            drop_taken();
         if (!append_block())
             return;
     }
@@ -181,7 +168,7 @@ std::int64_t count_field_starts(std::string_view text, bool& in_field) noexcept
 
 // Takes up to max_line_chars characters, up to and including the next line
 // end, appending them to line and counting their fields when asked.
-std::size_t text_input::take_line(std::string* line, std::int64_t* fields)
+std::size_t text_input::take_line(std::string* line, std::int64_t* fields, line_cuts& cuts)
 {
     std::size_t taken = 0;
     bool in_field = false;
@@ -208,37 +195,25 @@ std::size_t text_input::take_line(std::string* line, std::int64_t* fields)
     }
     // The read is full before the line ends: the rest is the next line's.
     if (peek() != end_of_input)
-        note_cut(carriage_return);
+        cuts.note(line_, carriage_return);
     return taken;
 }
 
-void text_input::note_cut(bool carriage_return)
-{
-    if (cuts_.count > 0 && last_cut_line_ == line_)
-        return; // a line taken in several pieces is one cut line
-    if (cuts_.count == 0) {
-        cuts_.first_line = line_;
-        cuts_.first_holds_carriage_returns = carriage_return;
-    }
-    ++cuts_.count;
-    last_cut_line_ = line_;
-}
-
-bool text_input::read_line(std::string& line)
+bool text_input::read_line(std::string& line, line_cuts& cuts)
 {
     line.clear();
-    return take_line(&line, nullptr) > 0;
+    return take_line(&line, nullptr, cuts) > 0;
 }
 
-void text_input::skip_line()
+void text_input::skip_line(line_cuts& cuts)
 {
-    take_line(nullptr, nullptr);
+    take_line(nullptr, nullptr, cuts);
 }
 
-std::int64_t text_input::skip_line_counting_fields()
+std::int64_t text_input::skip_line_counting_fields(line_cuts& cuts)
 {
     std::int64_t fields = 0;
-    take_line(nullptr, &fields);
+    take_line(nullptr, &fields, cuts);
     return fields;
 }
 
@@ -322,25 +297,6 @@ bool text_input::read_real_slowly(double& value)
     }
     value = number.value(negative);
     return true;
-}
-
-std::size_t drop_paired_carriage_returns(char* text, std::size_t length) noexcept
-{
-    char* const end = text + length;
-    char* out = static_cast<char*>(std::memchr(text, '\r', length));
-    if (out == nullptr)
-        return length;
-    const char* in = out;
-    while (in < end) {
-        const bool pair = in + 1 < end && in[1] == '\n';
-        const char* run = pair ? in + 1 : in; // keep a lone carriage return
-        const char* next = static_cast<const char*>(std::memchr(in + 1, '\r', static_cast<std::size_t>(end - in - 1)));
-        const char* run_end = next != nullptr ? next : end;
-        std::memmove(out, run, static_cast<std::size_t>(run_end - run));
-        out += run_end - run;
-        in = run_end;
-    }
-    return static_cast<std::size_t>(out - text);
 }
 
 } // namespace qorvalen

@@ -6,6 +6,8 @@
 #include "numbers/char_classes.hpp"
 #include "numbers/leading_integer.hpp"
 #include "numbers/plain_number.hpp"
+#include "streams/byte_source.hpp"
+#include "streams/text_mode.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,33 +29,46 @@ struct read_stop {
 };
 
 // The line reads that took max_line_chars characters and stopped before a
-// line end, so that the rest of the line was read as the next one.
+// line end, so that the rest of the line was read as the next one. A line
+// taken in several pieces is one cut line.
 struct line_cuts {
-    std::int64_t count = 0;      // lines cut, each counted once
+    std::int64_t count = 0;      // lines cut
     std::int64_t first_line = 0; // the first line cut
+    std::int64_t last_line = 0;  // the last line cut
     // The first piece cut held a carriage return, and it was cut on line 1:
     // the line ends are most likely carriage returns alone.
     bool first_holds_carriage_returns = false;
 
+    // Counts a cut on line, whose piece held a carriage return or not.
+    void note(std::int64_t line, bool carriage_return) noexcept
+    {
+        if (count > 0 && last_line == line)
+            return;
+        if (count == 0) {
+            first_line = line;
+            first_holds_carriage_returns = carriage_return && line == 1;
+        }
+        ++count;
+        last_line = line;
+    }
     // Adds the cuts of a later part of the input, whose line 1 is the line
-    // first_line of the whole.
-    void add(const line_cuts& later, std::int64_t first_line) noexcept
+    // part_start_line of the whole.
+    void append(const line_cuts& later, std::int64_t part_start_line) noexcept
     {
         if (later.count == 0)
             return;
+        const std::int64_t first = later.first_line + part_start_line - 1;
         if (count == 0) {
-            this->first_line = later.first_line + first_line - 1;
-            first_holds_carriage_returns = later.first_holds_carriage_returns && this->first_line == 1;
+            first_line = first;
+            first_holds_carriage_returns = later.first_holds_carriage_returns && first == 1;
         }
-        count += later.count;
+        count += later.count - (count > 0 && first == last_line ? 1 : 0);
+        last_line = later.last_line + part_start_line - 1;
     }
 };
 
-// Reads a file the way a text-mode stream does on every system: a carriage
-// return directly followed by a line feed is one line end ('\n'), any other
-// carriage return is an ordinary character, and a byte 26 ends the input.
-// The file is read in blocks of block_size bytes and translated as they
-// arrive.
+// Reads a file the way a text-mode stream does on every system (see
+// text_mode_translation), in blocks that are translated as they arrive.
 //
 // Until restart() is called, everything read is kept, so restart() can go
 // back to the first byte without seeking: pipes work like files.
@@ -64,64 +79,66 @@ public:
     text_input& operator=(const text_input&) = delete;
     ~text_input();
 
-    // Bytes asked of the file at a time.
-    static constexpr std::size_t block_size = 256 * 1024;
+    // Bytes asked of the file at a time, unless set otherwise.
+    static constexpr std::size_t default_block_size = 256 * 1024;
 
-    // Opens the file for reading. Returns false, with errno set, when it
-    // cannot be opened or is a directory.
-    bool open(const std::string& path);
-    // Reads text already translated, as if it were the whole input: the
-    // first length characters of text, whose size may be larger. Takes the
-    // vector over; release_text() gives it back.
-    void open_text(std::vector<char>&& text, std::size_t length);
-    std::vector<char> release_text() noexcept;
+    // Opens the file for reading, block_size bytes at a time. Returns false,
+    // with errno set, when it cannot be opened or is a directory.
+    bool open(const std::string& path, std::size_t block_size = default_block_size);
     // Reads standard input, which is left open at the end.
-    void open_standard_input();
+    void open_standard_input(std::size_t block_size = default_block_size);
+    // Reads the regular file open on descriptor, which is left open, at
+    // offsets from offset on, up to the cut after cut_after (byte_source);
+    // its lines are counted from first_line. Nothing is kept for a restart.
+    void open_stretch(int descriptor, std::int64_t offset, std::int64_t cut_after, std::int64_t first_line,
+                      std::size_t block_size);
     // Closes the file. Returns false when a read from it failed.
     bool close();
 
     // Goes back to the first byte. Valid once, before which all input is kept.
-    // The line cuts are counted anew from there.
     void restart() noexcept;
+
+    // The descriptor read, and the size of its file when it was opened by
+    // name and is a regular one, or -1.
+    int descriptor() const noexcept { return source_.descriptor(); }
+    std::int64_t regular_file_size() const noexcept;
+    std::size_t block_size() const noexcept { return block_size_; }
+    // Tells whether reading the file failed.
+    bool read_failed() const noexcept { return source_.failed(); }
 
     // Returns up to count characters from the next one on, without taking
     // them; fewer when the input ends first.
     std::string_view peek_chars(std::size_t count);
-    // Moves the characters from the next one on into text, read straight
-    // from the file: at least min_size of them, up to and including the last
-    // line end among them, or all that is left at the end of the input.
-    // Leaves plain_decimal_window bytes of room past them. Returns the count,
-    // 0 when nothing is left. Lines are not counted. Valid after restart().
-    std::size_t take_lines(std::vector<char>& text, std::size_t min_size);
-    // The size of the file when it is a regular one, or -1.
-    std::int64_t regular_file_size() const noexcept;
-    // Tells whether the file was read to its end, or to a byte 26: all that
-    // is left of the input is buffered.
-    bool read_to_end() const noexcept { return ended_; }
-    // The offset in the file of the next character, right after take_lines
-    // and while the file is not read to its end.
-    std::int64_t file_offset() const noexcept;
-    // Reads from a regular file, at any offset and on any thread, the lines
-    // that begin at offsets from to to (from itself is the start of a line
-    // when it is 0), the last up to and including its line end, translated
-    // as reading them does, into text and length. Sets ends_input when they
-    // end the input: the end of the file, or a byte 26. Returns false when
-    // reading failed.
-    bool read_lines_at(std::vector<char>& text, std::size_t& length, std::int64_t from, std::int64_t to,
-                       bool& ends_input) const;
-    // Notes that reading failed elsewhere, for close().
-    void note_read_failure() noexcept { read_failed_ = true; }
-    // The characters taken so far from text given to open_text.
-    std::size_t text_offset() const noexcept { return pos_; }
+    // The characters taken since the input was opened or restarted.
+    std::int64_t chars_taken() const noexcept { return taken_before_ + static_cast<std::int64_t>(pos_); }
+    // Tells whether the next character begins a line.
+    bool at_line_start() const noexcept
+    {
+        return pos_ > 0 ? buffer_[pos_ - 1] == '\n' : before_is_line_end_;
+    }
+    // Tells whether the input has no character left because it came to its
+    // cut: move_cut() lets it go on.
+    bool at_cut() { return at_end() && source_.at_cut() && !translation_.ended; }
+    // Lets a stretch read at offsets go on, at its cut, to the next cut.
+    void move_cut(std::int64_t cut_after) noexcept
+    {
+        source_.move_cut(cut_after);
+        ended_ = false;
+    }
+    // The offset in the file of the next byte to read, for a stretch.
+    std::int64_t source_offset() const noexcept { return source_.offset(); }
+    // Sets the number of the line the next character stands on.
+    void set_line_number(std::int64_t line) noexcept { line_ = line; }
 
     // Reads up to max_line_chars characters into line, up to and including the
-    // next '\n'. Returns false, with line empty, at the end of the input.
-    bool read_line(std::string& line);
+    // next '\n', noting in cuts a read that stopped inside a line. Returns
+    // false, with line empty, at the end of the input.
+    bool read_line(std::string& line, line_cuts& cuts);
     // Reads a line as read_line does and drops it.
-    void skip_line();
+    void skip_line(line_cuts& cuts);
     // Reads a line as read_line does and drops it; returns how many fields,
     // runs of characters other than white space, it held.
-    std::int64_t skip_line_counting_fields();
+    std::int64_t skip_line_counting_fields(line_cuts& cuts);
 
     // Tells whether the input has no character left.
     bool at_end() { return peek() == end_of_input; }
@@ -182,11 +199,6 @@ public:
     const read_stop& last_stop() const noexcept { return stop_; }
     // Returns the number of the line the next character stands on, from 1.
     std::int64_t line_number() const noexcept { return line_; }
-    // Returns the line reads so far that stopped inside a line.
-    const line_cuts& cuts() const noexcept { return cuts_; }
-    // Counts the cuts of a later part of the input read elsewhere, whose
-    // line 1 is the line first_line of the whole.
-    void add_cuts(const line_cuts& later, std::int64_t first_line) noexcept { cuts_.add(later, first_line); }
 
 private:
     static constexpr int end_of_input = -1;
@@ -195,30 +207,27 @@ private:
     void take() noexcept { ++pos_; }
     bool read_integer_slowly(std::int32_t& value);
     bool read_real_slowly(double& value);
-    void start_reading();
+    void start_reading(std::size_t block_size);
     bool fill();
     void ensure(std::size_t count);
+    void drop_taken() noexcept;
     bool append_block();
-    std::size_t read_block(char* into, std::size_t size);
-    std::size_t translate(char* text, std::size_t length) noexcept;
     void note_stop(std::string taken);
-    std::size_t take_line(std::string* line, std::int64_t* fields);
-    void note_cut(bool carriage_return);
+    std::size_t take_line(std::string* line, std::int64_t* fields, line_cuts& cuts);
 
-    int file_ = -1;
-    bool owns_file_ = true;
+    byte_source source_;
+    bool owns_file_ = false;
+    text_mode_translation translation_;
+    std::size_t block_size_ = default_block_size;
     std::vector<char> buffer_;
-    std::size_t pos_ = 0;            // next character
-    std::size_t end_ = 0;            // end of the translated characters
-    bool keep_all_ = true;           // keep everything read until restart()
-    bool pending_cr_ = false;        // a carriage return at a block's end
-    bool ended_ = false;             // no more bytes to read from the file
-    bool read_failed_ = false;
+    std::size_t pos_ = 0;                 // next character
+    std::size_t end_ = 0;                 // end of the translated characters
+    std::int64_t taken_before_ = 0;       // characters dropped from the buffer's front
+    bool before_is_line_end_ = true;      // the character before the buffer's front
+    bool keep_all_ = true;                // keep everything read until restart()
+    bool ended_ = false;                  // no more bytes to read for now
     std::int64_t line_ = 1;
     read_stop stop_;
-    line_cuts cuts_;
-    std::int64_t last_cut_line_ = 0;
-    std::uint64_t bytes_read_ = 0; // from the file since it was opened
 };
 
 } // namespace qorvalen

@@ -2,7 +2,7 @@
 #include "tables/date_fields.hpp"
 #include "tables/field_cache.hpp"
 #include "tables/plain_fields.hpp"
-#include "tables/tables.hpp"
+#include "tables/data_rows.hpp"
 
 #include <chrono>
 #include <cstring>
@@ -33,11 +33,13 @@ std::string_view write_converted_value(double value, text_output& out)
 
 // Where the conversion stopped: the failed read's place, or, when the input
 // ended inside the row, the row's own line.
-read_stop stopped_at(const text_input& in, std::int64_t row_line)
+data_stop stopped_at(const text_input& in, std::int64_t row_line)
 {
-    read_stop stop = in.last_stop();
-    if (stop.text.empty())
-        stop.line = row_line;
+    data_stop stop{data_stop::reason::unreadable_value, in.last_stop()};
+    if (stop.at.text.empty()) {
+        stop.why = data_stop::reason::input_ends_inside_row;
+        stop.at.line = row_line;
+    }
     return stop;
 }
 
@@ -70,10 +72,10 @@ void write_date_fields(text_output& out, const date_fields& date)
 }
 
 // Prints a line headed with the month at hour 1 of day 1, and a dot at hour 1
-// of every day, counting the bytes. Live marks are flushed when the last
+// of every day. Live marks are flushed when the last
 // flush is long enough ago.
 void print_progress(const date_fields& date, const progress_console& console,
-                    std::chrono::steady_clock::time_point& last_flush, std::size_t& printed)
+                    std::chrono::steady_clock::time_point& last_flush)
 {
     if (date.HH != 1)
         return;
@@ -82,7 +84,6 @@ void print_progress(const date_fields& date, const progress_console& console,
     if (date.DD == 1)
         length = std::snprintf(marks, sizeof marks, "\nmonth %d/%d ", date.MM, date.YY);
     marks[length++] = '.';
-    printed += static_cast<std::size_t>(length);
     if (console.kept != nullptr) {
         console.kept->append(marks, static_cast<std::size_t>(length));
         return;
@@ -91,70 +92,104 @@ void print_progress(const date_fields& date, const progress_console& console,
     flush_live_marks(console, last_flush);
 }
 
-// Converts the row that begins at the next character, which is no white
-// space: its date fields, then its columns.count values, then drops the rest
-// of the line it ends on, noting in end a row that ran on past its line and
-// fields left over on it. A value that cannot be read ends the data after
-// this row, but the columns after it are still tried and written when they
-// can be read. Returns where the first failed read stopped, or nothing when
-// every field was read.
-std::optional<read_stop> convert_row(text_input& in, text_output& out, field_cache& cache,
-                                     const data_columns& columns, const progress_console& console,
-                                     std::chrono::steady_clock::time_point& last_flush, data_end& end)
+// Reads the date field at index 0 to 3 of the row.
+bool read_date_field(text_input& in, date_fields& date, int index)
 {
-    const std::int64_t row_line = in.line_number();
-    date_fields date;
-    if (!read_date_fields(in, date))
-        return stopped_at(in, row_line); // nothing is written for this row
-    print_progress(date, console, last_flush, end.marks_bytes);
-    write_date_fields(out, date);
-    ++end.rows;
+    std::int32_t* const fields[] = {&date.YY, &date.MM, &date.DD, &date.HH};
+    return in.read_integer(*fields[index]);
+}
 
-    std::optional<read_stop> first_failure;
-    bool on_its_line = in.line_number() == row_line;
-    std::int64_t values_on_its_line = 0;
-    std::int32_t column = 0;
-    while (column < columns.count) {
+enum class row_step { done, at_cut, stopped };
+
+// Goes on with a row: its date fields, then its columns.count values, then
+// drops the rest of the line it ends on, noting a row that ran on past its
+// line and fields left over on it. A value that cannot be read ends the data
+// after this row, but the columns after it are still tried and written when
+// they can be read. A read that meets the cut of the input leaves the row
+// where it stands, to go on once the input does.
+row_step continue_row(row_converter& c, row_in_progress& row)
+{
+    text_input& in = c.in;
+    for (; row.dates_read < 4; ++row.dates_read) {
+        if (!read_date_field(in, row.date, row.dates_read)) {
+            if (in.at_cut())
+                return row_step::at_cut;
+            c.found.stop = stopped_at(in, row.line); // nothing is written for this row
+            return row_step::stopped;
+        }
+        if (row.dates_read == 3) {
+            print_progress(row.date, c.console, c.last_flush);
+            write_date_fields(c.out, row.date);
+            ++c.found.rows;
+            row.on_its_line = in.line_number() == row.line;
+        }
+    }
+
+    const std::int32_t count = c.columns.count;
+    while (row.column < count) {
         // Known and plain fields never pass a line end. Where the cache knew
         // the fields before, the field it stopped at is most likely alone,
         // with known ones after it: it is read the general way.
-        const std::int32_t known = write_known_fields(in, out, cache, columns.count - column);
-        column += known;
-        values_on_its_line += on_its_line ? known : 0;
-        if (column == columns.count)
+        const std::int32_t known = write_known_fields(in, c.out, c.cache, count - row.column);
+        row.column += known;
+        row.values_on_its_line += row.on_its_line ? known : 0;
+        if (row.column == count)
             break;
         if (known == 0) {
-            const std::int32_t plain = convert_plain_fields(in, out, cache, columns.count - column);
-            column += plain;
-            values_on_its_line += on_its_line ? plain : 0;
+            const std::int32_t plain = convert_plain_fields(in, c.out, c.cache, count - row.column);
+            row.column += plain;
+            row.values_on_its_line += row.on_its_line ? plain : 0;
             if (plain > 0)
                 continue;
         }
-        const bool read = convert_value(in, out, cache);
-        if (!read && !first_failure)
-            first_failure = stopped_at(in, row_line);
-        on_its_line = on_its_line && in.line_number() == row_line;
-        values_on_its_line += read && on_its_line;
-        ++column;
+        const bool read = convert_value(in, c.out, c.cache);
+        if (!read && in.at_cut())
+            return row_step::at_cut;
+        if (!read && !row.first_failure)
+            row.first_failure = stopped_at(in, row.line);
+        row.on_its_line = row.on_its_line && in.line_number() == row.line;
+        row.values_on_its_line += read && row.on_its_line;
+        ++row.column;
     }
-    out.write_line_end();
-    if (first_failure) {
-        in.skip_line();
-        return first_failure;
+    c.out.write_line_end();
+    if (row.first_failure) {
+        in.skip_line(c.found.cuts);
+        c.found.stop = row.first_failure;
+        return row_step::stopped;
     }
-    if (!on_its_line) {
-        end.ran_on.note(row_line, values_on_its_line);
-        in.skip_line();
-    } else if (columns.count_left_over) {
-        if (const std::int64_t left_over = in.skip_line_counting_fields(); left_over > 0)
-            end.left_over.note(row_line, left_over);
+    if (!row.on_its_line) {
+        c.found.ran_on.note(row.line, row.values_on_its_line);
+        in.skip_line(c.found.cuts);
+    } else if (c.columns.count_left_over) {
+        if (const std::int64_t left_over = in.skip_line_counting_fields(c.found.cuts); left_over > 0)
+            c.found.left_over.note(row.line, left_over);
     } else {
-        in.skip_line();
+        in.skip_line(c.found.cuts);
     }
-    return {};
+    return row_step::done;
 }
 
 } // namespace
+
+void row_in_progress::rebase(std::int64_t part_start_line) noexcept
+{
+    line += part_start_line - 1;
+    if (first_failure)
+        first_failure->at.line += part_start_line - 1;
+}
+
+void findings::append(const findings& later, std::int64_t part_start_line)
+{
+    rows += later.rows;
+    ran_on.append(later.ran_on, part_start_line);
+    left_over.append(later.left_over, part_start_line);
+    cuts.append(later.cuts, part_start_line);
+    if (later.stop && !stop) {
+        stop = later.stop;
+        stop->at.line += part_start_line - 1;
+    }
+    read_failed = read_failed || later.read_failed;
+}
 
 void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush)
 {
@@ -168,25 +203,55 @@ void flush_live_marks(const progress_console& console, std::chrono::steady_clock
     }
 }
 
-data_end convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
-                           const progress_console& console, field_cache& cache)
+rows_end finish_row(row_converter& converter, std::optional<row_in_progress>& row)
 {
-    std::chrono::steady_clock::time_point last_flush{};
-    data_end end;
-    while (!out.failed()) {
-        in.skip_white_space();
-        if (in.at_end())
-            break; // nothing but white space left: the clean end
-        if (console.kept != nullptr)
-            end.last_row = {in.text_offset(), out.text().size(), end.marks_bytes, in.line_number(),
-                            end.rows, end.ran_on, end.left_over, in.cuts()};
-        if (std::optional<read_stop> stop = convert_row(in, out, cache, columns, console, last_flush, end)) {
-            end.clean = false;
-            end.stop = std::move(*stop);
-            break;
-        }
+    switch (continue_row(converter, *row)) {
+    case row_step::at_cut:
+        return rows_end::at_cut;
+    case row_step::stopped:
+        row.reset();
+        return rows_end::stopped;
+    case row_step::done:
+        break;
     }
-    return end;
+    row.reset();
+    return rows_end::row_done;
+}
+
+rows_end convert_rows(row_converter& converter, std::optional<row_in_progress>& row, std::size_t max_output)
+{
+    if (row) {
+        if (const rows_end end = finish_row(converter, row); end != rows_end::row_done)
+            return end;
+    }
+    text_input& in = converter.in;
+    while (!converter.out.failed()) {
+        if (converter.out.text().size() > max_output)
+            return rows_end::full;
+        in.skip_white_space();
+        if (in.at_end()) // nothing but white space left: the clean end
+            return in.at_cut() ? rows_end::at_cut : rows_end::input_ended;
+        row.emplace();
+        row->line = in.line_number();
+        if (const rows_end end = finish_row(converter, row); end != rows_end::row_done)
+            return end;
+    }
+    return rows_end::stopped;
+}
+
+findings convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
+                           const progress_console& console, const worker_pool& pool)
+{
+    if (pool.threads > 1)
+        if (std::optional<findings> found = convert_in_chunks(in, out, columns, console, pool))
+            return *found;
+    findings found;
+    field_cache cache;
+    row_converter converter{in, out, columns, console, cache, found};
+    std::optional<row_in_progress> row;
+    convert_rows(converter, row);
+    found.read_failed = in.read_failed();
+    return found;
 }
 
 } // namespace qorvalen

@@ -31,7 +31,7 @@ void rewrite_second_row(text_input& in, text_output& out, std::int32_t column_co
     out.write_line_end();
     if (!on_its_line)
         end.ran_on.note(end.second_row_line, values_on_its_line);
-    in.skip_line();
+    in.skip_line(end.cuts);
 }
 
 } // namespace
@@ -46,7 +46,7 @@ header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headr
         if (row == 2) {
             rewrite_second_row(in, out, column_count, end);
         } else {
-            if (!in.read_line(line))
+            if (!in.read_line(line, end.cuts))
                 break;
             out.write_text(line);
         }

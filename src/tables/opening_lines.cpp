@@ -5,9 +5,10 @@ namespace qorvalen {
 opening_lines read_opening_lines(text_input& in)
 {
     opening_lines lines;
-    if (!in.read_line(lines.first))
+    line_cuts cuts; // counted when the header pass reads these lines again
+    if (!in.read_line(lines.first, cuts))
         return lines;
-    lines.count = in.read_line(lines.second) ? 2 : 1;
+    lines.count = in.read_line(lines.second, cuts) ? 2 : 1;
     return lines;
 }
 

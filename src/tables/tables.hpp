@@ -5,11 +5,10 @@
 
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
-#include "tables/field_cache.hpp"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,11 +31,11 @@ struct irregular_rows {
         }
     }
     // Adds those of a later part of the input, whose line 1 is the line
-    // first_line of the whole.
-    void add(const irregular_rows& later, std::int64_t first_line) noexcept
+    // part_start_line of the whole.
+    void append(const irregular_rows& later, std::int64_t part_start_line) noexcept
     {
         if (later.count > 0 && count == 0) {
-            this->first_line = later.first_line + first_line - 1;
+            first_line = later.first_line + part_start_line - 1;
             first_detail = later.first_detail;
         }
         count += later.count;
@@ -101,6 +100,7 @@ struct header_end {
     bool date_fields_read = true;
     read_stop date_stop;
     irregular_rows ran_on;
+    line_cuts cuts; // header rows longer than one line read
 };
 
 // Copies the first headrows rows from in to out, rewriting the second as the
@@ -111,35 +111,33 @@ header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headr
 
 // 4. The data pass.
 
-// How the data rows ended.
-struct data_end {
-    // True when the input held nothing but white space where the next row
-    // would have begun; false when a row was cut short or could not be read.
-    bool clean = true;
-    // Where the conversion stopped when it was not clean. The text is empty
-    // when the end of the input cut a row short; the line is then the row's.
-    read_stop stop;
+// Where and why the conversion of the data rows stopped before the input's
+// end.
+struct data_stop {
+    enum class reason {
+        unreadable_value,      // at a field that is no number: at.text
+        input_ends_inside_row, // at.line is the row's line
+    };
+    reason why = reason::unreadable_value;
+    read_stop at;
+};
+
+// What converting the data rows, or a stretch of them, found; lines are
+// counted from the stretch's first.
+struct findings {
     std::int64_t rows = 0; // rows written
     // Rows whose fields ran on past the line they began on, so that the line
     // read ending them dropped part of a later line.
     irregular_rows ran_on;
     // Lines that held fields past the last column, when they were counted.
     irregular_rows left_over;
-    std::size_t marks_bytes = 0; // progress marks printed
+    line_cuts cuts;
+    std::optional<data_stop> stop;
+    bool read_failed = false; // reading the input failed
 
-    // Where the last row began, when the input was text in memory and the
-    // output and marks were kept in memory: the characters and bytes before
-    // it, and what had been found up to it.
-    struct row_start {
-        std::size_t input_offset = 0;
-        std::size_t output_bytes = 0;
-        std::size_t marks_bytes = 0;
-        std::int64_t line = 1;
-        std::int64_t rows = 0;
-        irregular_rows ran_on;
-        irregular_rows left_over;
-        line_cuts cuts;
-    } last_row;
+    // Adds what a later stretch found, whose line 1 is the line
+    // part_start_line of this one's count. The only place that rebases lines.
+    void append(const findings& later, std::int64_t part_start_line);
 };
 
 // What the data pass is asked to do.
@@ -155,36 +153,25 @@ struct progress_console {
     // Flush the marks now and then, so that they show as the rows are
     // converted (on a terminal); otherwise the stream buffers them.
     bool live = false;
-    // When set, the marks are kept here instead, and each row's start is
-    // noted in the data_end.
+    // When set, the marks are kept here instead.
     std::string* kept = nullptr;
 };
 
-// Flushes live marks when the last flush, at last_flush, is long enough
-// ago: at most ten times a second.
-void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush);
+// How the data pass shares its work.
+struct worker_pool {
+    int threads = 1;                      // converting threads, besides the one joining their work
+    std::size_t chunk_bytes = 512 * 1024; // the bytes of the file whose lines make a chunk
+    bool chunk_bytes_set = false;         // shares tables of any size (a setting for tests)
+};
 
 // Converts data rows from in to out until the input ends, a value cannot be
 // read or a write fails: the four date fields, then for each of the
-// columns.count values its reciprocal with 5 decimals when it is above 0, and
-// 0 otherwise. Prints a month line and a dot per day on console as it goes.
-// The cache keeps what was written for short fields, from call to call.
-data_end convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
-                           const progress_console& console, field_cache& cache);
-
-// How the data pass shares its work.
-struct worker_pool {
-    int threads = 1;                      // converting threads, besides the one reading and writing
-    std::size_t chunk_bytes = 512 * 1024; // the input characters a chunk holds at least
-};
-
-// Converts the data rows as convert_data_rows does, with the same output,
-// progress marks and findings, the input cut into chunks at line ends that
-// pool.threads threads read and convert at once. The output and the marks
-// are written in input order. A chunk that begins where the row before it
-// did not end (a row running on, the end of the data) is converted again
-// from where that row began. Needs in to be a regular file after restart().
-data_end convert_data_rows_in_parallel(text_input& in, text_output& out, const data_columns& columns,
-                                       const progress_console& console, const worker_pool& pool);
+// columns.count values its reciprocal with 5 decimals when it is above 0,
+// and 0 otherwise. Prints a month line and a dot per day on console as it
+// goes. A large regular file is cut into chunks of lines that pool.threads
+// threads convert at once, with the output, marks and findings of one
+// conversion front to back.
+findings convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
+                           const progress_console& console, const worker_pool& pool);
 
 } // namespace qorvalen

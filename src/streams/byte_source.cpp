@@ -1,0 +1,112 @@
+#include "streams/byte_source.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace qorvalen {
+
+namespace {
+
+// Reads what the descriptor has now, at offset when it is 0 or more, with
+// reads that a signal broke off tried again. Returns the count, 0 at the
+// end, or -1 when reading failed.
+long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset)
+{
+    for (;;) {
+        const long got = offset >= 0 ? static_cast<long>(pread(descriptor, bytes, size, offset))
+                                     : static_cast<long>(::read(descriptor, bytes, size));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+} // namespace
+
+std::size_t byte_source::read(char* bytes, std::size_t size)
+{
+    if (ended_ || at_cut_ || size == 0)
+        return 0;
+    const long got = read_some(descriptor_, bytes, size, at_offsets_ ? offset_ : -1);
+    if (got <= 0) {
+        ended_ = true;
+        failed_ = got < 0;
+        return 0;
+    }
+    auto count = static_cast<std::size_t>(got);
+    if (cut_after_ < offset_ + got) {
+        const auto from = static_cast<std::size_t>(std::max<std::int64_t>(cut_after_ - offset_, 0));
+        if (const void* line_feed = std::memchr(bytes + from, '\n', count - from)) {
+            count = static_cast<std::size_t>(static_cast<const char*>(line_feed) - bytes) + 1;
+            at_cut_ = true;
+        }
+    }
+    offset_ += static_cast<std::int64_t>(count);
+    return count;
+}
+
+namespace {
+
+// Reads the file from offset on, a block at a time, until found says it has
+// found what it looks for in a block (returning its place in it, or -1 to
+// go on). Returns the offset of that place, or -1 when the file ended first.
+template <typename finder>
+std::int64_t scan_file(int descriptor, std::int64_t offset, std::size_t block_size, finder found)
+{
+    std::vector<char> block(std::max<std::size_t>(block_size, 1));
+    byte_source source(descriptor, offset, byte_source::no_cut);
+    for (;;) {
+        const std::int64_t start = source.offset();
+        const std::size_t got = source.read(block.data(), block.size());
+        if (got == 0)
+            return -1;
+        if (const std::int64_t at = found(block.data(), got, start); at >= 0)
+            return start + at;
+    }
+}
+
+} // namespace
+
+std::int64_t offset_of_line(int descriptor, std::int64_t line, std::size_t block_size)
+{
+    if (line <= 1)
+        return 0;
+    std::int64_t line_feeds = line - 1;
+    return scan_file(descriptor, 0, block_size, [&](const char* bytes, std::size_t count, std::int64_t) {
+        const char* const end = bytes + count;
+        for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
+            ++p;
+            if (--line_feeds == 0)
+                return static_cast<std::int64_t>(p - bytes);
+        }
+        return std::int64_t{-1};
+    });
+}
+
+std::int64_t first_line_start(int descriptor, std::int64_t from, std::int64_t limit, std::size_t block_size,
+                              bool& file_ended)
+{
+    file_ended = false;
+    if (from == 0)
+        return 0;
+    // A line feed at from - 1 up to limit - 2 makes a line begin after it.
+    const std::int64_t last = limit - 2;
+    bool past_limit = false;
+    const std::int64_t line_feed =
+        scan_file(descriptor, from - 1, block_size, [&](const char* bytes, std::size_t count, std::int64_t start) {
+            const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(last - start + 1, 0, static_cast<std::int64_t>(count)));
+            if (const void* p = std::memchr(bytes, '\n', room))
+                return static_cast<std::int64_t>(static_cast<const char*>(p) - bytes);
+            past_limit = room < count || start + static_cast<std::int64_t>(count) > last;
+            return past_limit ? std::int64_t{0} : std::int64_t{-1};
+        });
+    if (line_feed < 0) {
+        file_ended = true;
+        return -1;
+    }
+    return past_limit ? -1 : line_feed + 1;
+}
+
+} // namespace qorvalen

@@ -1,0 +1,401 @@
+// The data pass shared among threads. The file's data is cut in its own
+// bytes: stretch k holds chunk_bytes bytes from the data's start on, and
+// chunk k the lines that begin in it, each translated by itself (a CR LF pair
+// never straddles a cut made after a line feed). The converting threads
+// convert the chunks at once, each as if a row began at its first line; the
+// joining thread takes their work in order where that guess held, and
+// converts the input itself where it did not: a row that runs on past a
+// chunk is finished with the joining thread's reader, from where the chunk
+// left it, and a chunk whose first row was misread is converted again from
+// where the row before it ended.
+
+#include "streams/byte_source.hpp"
+#include "tables/data_rows.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace qorvalen {
+
+namespace {
+
+// A regular file smaller than this is converted by one thread, unless the
+// chunk size is set.
+constexpr std::int64_t min_chunked_file_bytes = 4 * 1024 * 1024;
+// Data with no line feed in this many characters (carriage returns alone,
+// say) is one long line for the chunks: one thread converts it.
+constexpr std::size_t line_feed_search = 64 * 1024;
+// The output a converting thread keeps for one chunk at most: past it, the
+// joining thread converts that chunk itself, straight into the output.
+constexpr std::size_t max_chunk_output = 4 * 1024 * 1024;
+// Where a chunk looks for the line its first row most likely begins on: its
+// first lines, within this many characters.
+constexpr int row_start_lines = 8;
+constexpr std::size_t row_start_search = 4096;
+
+// How the data is cut: stretch k holds the bytes from start + k * size on.
+struct chunk_plan {
+    int descriptor = -1;
+    std::int64_t start = 0;
+    std::int64_t size = 0;
+    std::size_t block_size = 0;
+
+    std::int64_t stretch_start(std::size_t k) const noexcept { return start + static_cast<std::int64_t>(k) * size; }
+    // Chunk k ends with the first line feed at or after this offset.
+    std::int64_t cut_after(std::size_t k) const noexcept { return stretch_start(k + 1) - 1; }
+};
+
+// One chunk and what converting it found, its lines counted from its first.
+struct chunk {
+    std::size_t index = 0;
+    std::int64_t begin = -1;    // offset of its first line; -1 when no line begins in its stretch
+    std::int64_t end = 0;       // offset after what was read of it
+    std::int64_t first_row = 0; // characters before the line its rows were converted from
+    text_output out;            // kept in memory
+    std::string marks;
+    findings found;
+    rows_end how = rows_end::input_ended;
+    std::optional<row_in_progress> row; // cut by the chunk's end
+    std::int64_t line_ends = 0;         // in what was read of it
+    bool converted = false;             // guarded by the pipeline's lock
+};
+
+// Tells whether a line looks like the start of a data row: four whole
+// numbers that could be a year, a month, a day and an hour.
+bool looks_like_row_start(std::string_view line)
+{
+    std::int32_t fields[4] = {};
+    std::size_t at = 0;
+    for (std::int32_t& field : fields) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        const std::size_t digits = at;
+        std::int64_t value = 0;
+        for (; at < line.size() && is_digit(line[at]) && at - digits < 9; ++at)
+            value = value * 10 + (line[at] - '0');
+        if (at == digits || at == line.size() || !is_white_space(line[at]))
+            return false;
+        field = static_cast<std::int32_t>(value);
+    }
+    return fields[1] >= 1 && fields[1] <= 12 && fields[2] >= 1 && fields[2] <= 31 && fields[3] <= 24;
+}
+
+// Passes over the first lines of a chunk that are not likely a row's start,
+// when a later one of them is: the rest of a row that ran on from the chunk
+// before. Only speed hangs on the guess; the joining thread checks it.
+void skip_to_likely_row_start(text_input& in, line_cuts& cuts)
+{
+    const std::string_view ahead = in.peek_chars(row_start_search);
+    std::size_t line_start = 0;
+    for (int line = 0; line < row_start_lines; ++line) {
+        const std::size_t line_end = ahead.find('\n', line_start);
+        if (line_end == std::string_view::npos)
+            return;
+        if (looks_like_row_start(ahead.substr(line_start, line_end + 1 - line_start))) {
+            for (; line > 0; --line)
+                in.skip_line(cuts);
+            return;
+        }
+        line_start = line_end + 1;
+    }
+}
+
+// Converts a chunk on its own, with the cache of the thread converting it.
+void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& columns, field_cache& cache)
+{
+    piece.found = {};
+    piece.row.reset();
+    piece.marks.clear();
+    piece.out.start_in_memory();
+    piece.line_ends = 0;
+    bool file_ended = false;
+    const std::int64_t from = plan.stretch_start(piece.index);
+    piece.begin = first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended);
+    if (piece.begin < 0) {
+        piece.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
+        return;
+    }
+    text_input in;
+    in.open_stretch(plan.descriptor, piece.begin, plan.cut_after(piece.index), 1, plan.block_size);
+    skip_to_likely_row_start(in, piece.found.cuts);
+    piece.first_row = in.chars_taken();
+    const progress_console console{nullptr, false, &piece.marks};
+    row_converter converter{in, piece.out, columns, console, cache, piece.found};
+    piece.how = convert_rows(converter, piece.row, max_chunk_output);
+    piece.found.read_failed = in.read_failed();
+    piece.line_ends = in.line_number() - 1;
+    piece.end = in.source_offset();
+}
+
+// The chunks in flight, in slots that are used over and over: chunk k goes
+// into slot k % slots.size() once chunk k - slots.size() is done with, the
+// converting threads convert them, and the joining thread takes them in
+// order. Everything but the chunks' contents is guarded by the lock; a
+// chunk's contents belong to one thread at a time, handed on under the lock.
+struct chunk_pipeline {
+    chunk_pipeline(const chunk_plan& plan, const data_columns& columns, std::size_t slot_count)
+        : plan(plan), columns(columns)
+    {
+        for (std::size_t slot = 0; slot < slot_count; ++slot)
+            slots.push_back(std::make_unique<chunk>());
+    }
+
+    const chunk_plan& plan;
+    const data_columns& columns;
+    std::vector<std::unique_ptr<chunk>> slots;
+    std::mutex lock;
+    std::condition_variable work_ready; // for the converting threads
+    std::condition_variable chunk_done; // for the joining thread
+    std::deque<chunk*> waiting;
+    std::size_t handed = 0; // chunks handed to the converting threads
+    bool closing = false;   // the data ended: stop converting
+
+    chunk& slot_of(std::size_t index) { return *slots[index % slots.size()]; }
+
+    // Hands on the chunks up to the one before `until`.
+    void hand_on(std::size_t until)
+    {
+        for (; handed < until; ++handed) {
+            chunk& piece = slot_of(handed);
+            {
+                std::lock_guard<std::mutex> held(lock);
+                piece.index = handed;
+                piece.converted = false;
+                waiting.push_back(&piece);
+            }
+            work_ready.notify_one();
+        }
+    }
+    // Waits until chunk k is converted, and returns it.
+    chunk& wait_for(std::size_t k)
+    {
+        chunk& piece = slot_of(k);
+        std::unique_lock<std::mutex> held(lock);
+        chunk_done.wait(held, [&] { return piece.converted; });
+        return piece;
+    }
+    // Gives chunk k's slot to the chunk slots.size() after it.
+    void done_with(std::size_t k)
+    {
+        wait_for(k);
+        hand_on(k + 1 + slots.size());
+    }
+    void close()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            closing = true;
+            waiting.clear();
+        }
+        work_ready.notify_all();
+    }
+};
+
+// A converting thread: takes waiting chunks until the pipeline closes.
+void convert_waiting_chunks(chunk_pipeline& pipeline)
+{
+    field_cache cache;
+    for (;;) {
+        chunk* piece = nullptr;
+        {
+            std::unique_lock<std::mutex> held(pipeline.lock);
+            pipeline.work_ready.wait(held, [&] { return pipeline.closing || !pipeline.waiting.empty(); });
+            if (pipeline.closing)
+                return;
+            piece = pipeline.waiting.front();
+            pipeline.waiting.pop_front();
+        }
+        convert_chunk(*piece, pipeline.plan, pipeline.columns, cache);
+        {
+            std::lock_guard<std::mutex> held(pipeline.lock);
+            piece->converted = true;
+        }
+        pipeline.chunk_done.notify_all();
+    }
+}
+
+// The joining thread: takes the chunks in order, and converts with a reader
+// of its own where a chunk's work cannot be taken as it is.
+class chunk_joiner {
+public:
+    chunk_joiner(chunk_pipeline& pipeline, text_output& out, const data_columns& columns,
+                 const progress_console& console, std::int64_t first_line)
+        : pipeline_(pipeline), plan_(pipeline.plan), out_(out), columns_(columns), console_(console),
+          line_(first_line)
+    {
+    }
+
+    findings join()
+    {
+        for (;;) {
+            const bool go_on = reading_ ? go_on_reading() : take_chunk();
+            if (!go_on)
+                return std::move(found_);
+        }
+    }
+
+private:
+    // At the start of chunk k_, with no row in progress. Returns false when
+    // the data ended.
+    bool take_chunk()
+    {
+        chunk& piece = pipeline_.wait_for(k_);
+        if (piece.begin < 0) { // no line begins in its stretch
+            if (piece.how == rows_end::input_ended)
+                return false;
+            pipeline_.done_with(k_++);
+            return true;
+        }
+        if (piece.first_row == 0 && piece.how != rows_end::full)
+            return take_converted(piece);
+        start_reading(piece.begin);
+        return true;
+    }
+
+    // Takes what a thread converted of chunk k_, which begins on line_.
+    bool take_converted(chunk& piece)
+    {
+        out_.write_block(piece.out.text());
+        std::fwrite(piece.marks.data(), 1, piece.marks.size(), console_.stream);
+        flush_live_marks(console_, last_flush_);
+        found_.append(piece.found, line_);
+        if (out_.failed() || piece.how != rows_end::at_cut)
+            return false;
+        row_ = piece.row;
+        if (row_)
+            row_->rebase(line_);
+        line_ += piece.line_ends;
+        const std::int64_t next = piece.end;
+        pipeline_.done_with(k_++);
+        if (row_)
+            start_reading(next); // the row goes on in the chunks after
+        return true;
+    }
+
+    // Opens the joining thread's reader at the offset where chunk k_ (or a
+    // later one) begins, on line_.
+    void start_reading(std::int64_t offset)
+    {
+        reader_.emplace();
+        reader_->open_stretch(plan_.descriptor, offset, byte_source::no_cut, line_, plan_.block_size);
+        reading_ = true;
+        enter_next_chunk();
+    }
+
+    // Lets the reader, at the start of a chunk, go on to that chunk's end,
+    // passing over the chunks in which no line begins.
+    void enter_next_chunk()
+    {
+        while (plan_.cut_after(k_) < reader_->source_offset())
+            pipeline_.done_with(k_++);
+        reader_->move_cut(plan_.cut_after(k_));
+        chunk_start_ = reader_->chars_taken();
+        chunk_first_line_ = reader_->line_number();
+    }
+
+    // The reader stands in chunk k_. Returns false when the data ended.
+    bool go_on_reading()
+    {
+        if (!cache_)
+            cache_.emplace();
+        row_converter converter{*reader_, out_, columns_, console_, *cache_, found_, last_flush_};
+        rows_end end = rows_end::row_done;
+        if (row_) {
+            end = finish_row(converter, row_);
+        } else if (std::optional<bool> taken = take_if_aligned(); taken) {
+            return *taken;
+        } else {
+            end = convert_rows(converter, row_);
+        }
+        last_flush_ = converter.last_flush;
+        switch (end) {
+        case rows_end::row_done:
+            if (!reader_->at_cut())
+                return true; // the next row begins inside chunk k_
+            [[fallthrough]];
+        case rows_end::at_cut:
+            pipeline_.done_with(k_++);
+            if (row_) {
+                enter_next_chunk();
+            } else {
+                line_ = reader_->line_number();
+                reading_ = false; // the next chunk begins with a row
+            }
+            return true;
+        default:
+            found_.read_failed = found_.read_failed || reader_->read_failed();
+            return false;
+        }
+    }
+
+    // Takes chunk k_'s conversion when its rows begin where the reader
+    // stands. Returns nothing when they do not, or whether the data goes on.
+    std::optional<bool> take_if_aligned()
+    {
+        chunk& piece = pipeline_.wait_for(k_);
+        const bool aligned = piece.begin >= 0 && piece.how != rows_end::full &&
+                             piece.first_row == reader_->chars_taken() - chunk_start_;
+        if (!aligned)
+            return std::nullopt;
+        reading_ = false;
+        line_ = chunk_first_line_;
+        return take_converted(piece);
+    }
+
+    chunk_pipeline& pipeline_;
+    const chunk_plan& plan_;
+    text_output& out_;
+    const data_columns& columns_;
+    const progress_console& console_;
+    findings found_;
+    std::size_t k_ = 0;    // the chunk being joined
+    std::int64_t line_;    // the line chunk k_ begins on, when not reading
+    bool reading_ = false; // the joining thread's reader stands in chunk k_
+    std::optional<text_input> reader_;
+    std::int64_t chunk_start_ = 0;      // the reader's characters before chunk k_
+    std::int64_t chunk_first_line_ = 0; // the line chunk k_ begins on
+    std::optional<row_in_progress> row_;
+    std::optional<field_cache> cache_;
+    std::chrono::steady_clock::time_point last_flush_{};
+};
+
+} // namespace
+
+std::optional<findings> convert_in_chunks(text_input& in, text_output& out, const data_columns& columns,
+                                          const progress_console& console, const worker_pool& pool)
+{
+    const std::int64_t size = in.regular_file_size();
+    if (size < 0 || (size < min_chunked_file_bytes && !pool.chunk_bytes_set) || !in.at_line_start())
+        return std::nullopt;
+    const std::string_view ahead = in.peek_chars(line_feed_search);
+    if (ahead.empty() || (ahead.size() == line_feed_search && ahead.find('\n') == std::string_view::npos))
+        return std::nullopt;
+    const std::int64_t start = offset_of_line(in.descriptor(), in.line_number(), in.block_size());
+    if (start < 0)
+        return std::nullopt;
+
+    const chunk_plan plan{in.descriptor(), start, static_cast<std::int64_t>(pool.chunk_bytes), in.block_size()};
+    // Chunks in flight: one for each converting thread, and two more, being
+    // joined and waiting.
+    chunk_pipeline pipeline(plan, columns, static_cast<std::size_t>(pool.threads) + 2);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < pool.threads; ++thread)
+        threads.emplace_back(convert_waiting_chunks, std::ref(pipeline));
+    pipeline.hand_on(pipeline.slots.size());
+
+    chunk_joiner joiner(pipeline, out, columns, console, in.line_number());
+    findings found = joiner.join();
+    pipeline.close();
+    for (std::thread& thread : threads)
+        thread.join();
+    return found;
+}
+
+} // namespace qorvalen
