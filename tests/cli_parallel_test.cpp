@@ -31,6 +31,15 @@ std::string rows(int count, const std::string& line_end = "\n", int first_hour =
     return text;
 }
 
+// The rows, each with its last value on a line of its own.
+std::string wrapped_rows(int count)
+{
+    std::string text = rows(count, "\r\n");
+    for (std::size_t at = 0; (at = text.find(".25 ", at)) != std::string::npos; at += 4)
+        text.replace(at, 4, ".25\r\n");
+    return text;
+}
+
 struct parallel_case {
     const char* name;
     std::string input;
@@ -51,18 +60,25 @@ TEST_P(ChunkedConversion, IsTheOneThreadConversion)
     write_file(folder / "in.txt", c.input);
     std::vector<std::string> arguments = {"in.txt", "out.txt"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const auto one = run_tool(arguments, folder.path(), {"QORVALEN_THREADS=1", "QORVALEN_CHUNK_BYTES="});
+    const auto one = run_tool(arguments, folder.path(),
+                              {"QORVALEN_THREADS=1", "QORVALEN_CHUNK_BYTES=", "QORVALEN_BLOCK_BYTES="});
     const std::string expected = read_file(folder / "out.txt");
-    // Chunks from a byte on, but no more than a few thousand of them.
+    // Chunks from a byte on, but no more than a few thousand of them, each
+    // read in blocks of a few bytes and of the usual size, so that block
+    // ends, chunk ends and CR LF pairs meet in every way.
     for (const std::size_t chunk_bytes : {1, 7, 29, 64, 333, 4096, 100000}) {
         if (chunk_bytes * 2000 < c.input.size())
             continue;
-        const auto shared = run_tool(arguments, folder.path(),
-                                     {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes)});
-        EXPECT_EQ(read_file(folder / "out.txt"), expected) << chunk_bytes;
-        EXPECT_EQ(shared.out, one.out) << chunk_bytes;
-        EXPECT_EQ(shared.err, one.err) << chunk_bytes;
-        EXPECT_EQ(shared.status, one.status) << chunk_bytes;
+        for (const char* block_bytes : {"", "5", "61"}) {
+            const auto shared = run_tool(arguments, folder.path(),
+                                         {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes),
+                                          std::string("QORVALEN_BLOCK_BYTES=") + block_bytes});
+            const std::string where = std::to_string(chunk_bytes) + " " + block_bytes;
+            EXPECT_EQ(read_file(folder / "out.txt"), expected) << where;
+            EXPECT_EQ(shared.out, one.out) << where;
+            EXPECT_EQ(shared.err, one.err) << where;
+            EXPECT_EQ(shared.status, one.status) << where;
+        }
     }
 }
 
@@ -78,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
     // A row short of a value takes it from the next line, at every cut.
     parallel_case{"RowsRunningOn", header + rows(40) + "2000 2 1 1 5\n" + rows(40) + "2000 2 1 2\n7 8\n" + rows(3), {}},
     parallel_case{"EveryRowRunsOn", header + rows(60), {"5", "3"}},
+    // Rows written over two lines, and a row whose last value comes after
+    // lines in which no row begins.
+    parallel_case{"WrappedRows", header + wrapped_rows(200), {}},
+    parallel_case{"GapInsideARow", header + rows(30) + "2000 2 1 1 5" + std::string(3000, '\n') + "6\n" + rows(30), {}},
+    parallel_case{"DateFieldsOverLines", header + rows(30) + "2000\n2\n\n1\n1 5 6\n" + rows(30), {}},
     // The rest of a row past 1,999 characters is read as the next row.
     parallel_case{"LongRestsOfRows", header + rows(20) + "2000 3 1 1 1 2" + std::string(2100, ' ') + "\n" + rows(5) +
                   "2000 3 1 2 1 2" + std::string(1998, ' ') + "9 9 9 9 9 9\n" + rows(5), {}},

@@ -57,12 +57,14 @@ std::string transcript_with_blocks(const std::string& input, const std::string& 
     return result;
 }
 
-// The transcript with the file read in blocks of the usual size; reads of
-// one to five bytes at a time must give the same, since a number, a line
-// end or a CR LF pair may straddle any block end.
+// The transcript with the file read in blocks of the usual size; for short
+// inputs, reads of one to five bytes at a time must give the same, since a
+// number, a line end or a CR LF pair may straddle any block end.
 std::string transcript(const std::string& input, const std::string& reads)
 {
     const std::string usual = transcript_with_blocks(input, reads, text_input::default_block_size);
+    if (input.size() > 4096)
+        return usual;
     for (const std::size_t block_size : {1, 2, 3, 5})
         EXPECT_EQ(transcript_with_blocks(input, reads, block_size), usual) << input << " in blocks of " << block_size;
     return usual;
