@@ -1,7 +1,10 @@
 // Writes a deterministic benchmark runoff table: five header rows, then one
 // row per hour with the four date fields and one value per catchment.
 //
-//   make_table YEARS COLUMNS OUTPUT [FORM] [crlf]
+//   make_table YEARS COLUMNS OUTPUT [FORM] [crlf] [wrapped]
+//
+// With wrapped, each row's last value stands on a line of its own, as some
+// writers wrap long records: every row runs onto the next line.
 //
 // FORM is how the values are written:
 //   three  0.000 to 50.000 with three decimals, most below 5, 7% zeros and
@@ -114,16 +117,19 @@ void write_mixed(std::FILE* out, std::uint64_t r)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: make_table YEARS COLUMNS OUTPUT [three|seven|mixed] [crlf]\n");
+        std::fprintf(stderr, "usage: make_table YEARS COLUMNS OUTPUT [three|seven|mixed] [crlf] [wrapped]\n");
         return 1;
     }
     const int years = std::atoi(argv[1]);
     const int columns = std::atoi(argv[2]);
     std::string form = "three";
     const char* line_end = "\n";
+    bool wrapped = false;
     for (int argument = 4; argument < argc; ++argument) {
         if (std::string(argv[argument]) == "crlf")
             line_end = "\r\n";
+        else if (std::string(argv[argument]) == "wrapped")
+            wrapped = true;
         else
             form = argv[argument];
     }
@@ -160,7 +166,10 @@ int main(int argc, char** argv)
                 for (int hour = 1; hour <= 24; ++hour) {
                     std::fprintf(out, "%d\t%02d\t%02d\t%02d", year, month, day, hour);
                     for (int c = 0; c < columns; ++c) {
-                        std::fputc('\t', out);
+                        if (wrapped && c == columns - 1)
+                            std::fputs(line_end, out);
+                        else
+                            std::fputc('\t', out);
                         write_value(out, next_random(state));
                     }
                     std::fprintf(out, "%s", line_end);

@@ -9,8 +9,9 @@
 # runs qorvalen with one thread and with all threads, the C program and mawk
 # interleaved round after round, with `cat TABLE > copy` beside them, and
 # prints the medians, MB/s, the ratios and peak memory; then the scaling
-# over four sizes, CR LF against LF, 10 against 2,000 columns, and the
-# micro-benchmarks.
+# over four sizes, CR LF against LF, 10 against 2,000 columns, the tables
+# on which threads cannot help (a 200 MB line, 100 MB of empty lines inside
+# a row, rows wrapped over two lines), and the micro-benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
@@ -91,6 +92,24 @@ for years in 4 8 16 32; do table "hourly-${years}y-100c" "$years" 100 three >/de
 table hourly-30y-100c-crlf 30 100 three crlf >/dev/null
 table hourly-30y-10c 30 10 three >/dev/null
 table hourly-1y-2000c 1 2000 three >/dev/null
+table hourly-30y-100c-wrapped 30 100 three wrapped >/dev/null
+# with_inserted NAME FILLER_BYTES FILLER_CHAR LAST_VALUES: the 8-year table
+# with a row after its first half whose values 1 to 100 hold FILLER_BYTES of
+# the filler before the last LAST_VALUES of them.
+with_inserted() {
+  local path="$data/$1.txt" base; base=$(table hourly-8y-100c 8 100 three)
+  if [ ! -f "$path" ]; then
+    local half=$(( $(wc -l <"$base") / 2 ))
+    { head -n "$half" "$base"; printf '2010 1 1 1 %s ' "$(seq -s ' ' $((100 - $4)))"
+      head -c "$2" /dev/zero | tr '\0' "$3"; printf ' %s\n' "$(seq -s ' ' $((101 - $4)) 100)"
+      tail -n +"$((half + 1))" "$base"; } >"$path"
+  fi
+  echo "$path"
+}
+# A row whose rest of line is 200 MB of blanks, and one whose last value
+# comes after 100 MB of empty lines.
+long_line=$(with_inserted hourly-8y-100c-long-line 200000000 ' ' 0)
+gap=$(with_inserted hourly-8y-100c-gap 100000000 '\n' 1)
 sync
 
 compare "three decimals, repeating" "$three"
@@ -120,6 +139,18 @@ best_of "LF, 100 columns" "$(table hourly-30y-100c 30 100 three)" "$threads"
 best_of "CR LF, 100 columns" "$(table hourly-30y-100c-crlf 30 100 three crlf)" "$threads"
 best_of "10 columns" "$(table hourly-30y-10c 30 10 three)" "$threads" 5 10
 best_of "2,000 columns" "$(table hourly-1y-2000c 1 2000 three)" "$threads" 5 2000
+echo
+echo "== where threads cannot help: 1 thread against $threads (fastest of $rounds) =="
+for name in long-line gap wrapped plain; do
+  case $name in
+    long-line) path=$long_line ;;
+    gap) path=$gap ;;
+    wrapped) path=$(table hourly-30y-100c-wrapped 30 100 three wrapped) ;;
+    plain) path=$(table hourly-30y-100c 30 100 three) ;;
+  esac
+  best_of "$name, 1 thread" "$path" 1
+  best_of "$name, $threads threads" "$path" "$threads"
+done
 echo
 echo "== micro-benchmarks =="
 "$build/bench/number_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^(format|parse)'

@@ -131,6 +131,7 @@ int open_files(run_state& run, int argc, char** argv)
         run.input.open_standard_input(run.settings.block_bytes);
     } else if (!run.input.open(run.input_path, run.settings.block_bytes)) {
         const int error = errno;
+        // No blank between "file" and the path, kept on purpose: scripts match it.
         std::printf("error opening file%s\n", console_text(run, run.input_path).c_str());
         explain("open", run.input_path, std::strerror(error));
         return status_input;
@@ -146,6 +147,7 @@ int open_files(run_state& run, int argc, char** argv)
     }
     if (!run.destination.open(run.output_path)) {
         const int error = errno;
+        // The misspelling is kept on purpose: scripts match the message.
         std::printf("error opeinng file %s\n", console_text(run, run.output_path).c_str());
         explain("open", run.output_path, std::strerror(error));
         return status_output;
@@ -257,6 +259,7 @@ int qorvalen_main(int argc, char** argv)
         print_version(stdout);
         return 0;
     }
+    // The banner as users know it, "timesteo" and the trailing blank kept on purpose.
     std::printf("inverting specific runoffs from mm/timesteo into timesteps/mm \n");
     remove_replacement_on_signals();
 

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
                     "1\t1\t2\t2\t1.00000\t1.00000\r\n", "", 4, "in.txt:7: cannot read \"total\" as a number"},
     conversion_case{"LoneSignAtTheEnd", "1 1 2 2 1 1\n-",
                     "1\t1\t2\t2\t1.00000\t1.00000\r\n", "", 4, "in.txt:7: cannot read \"-\" as a number"}),
-    [](const testing::TestParamInfo<conversion_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<conversion_case>& param_info) { return std::string(param_info.param.name); });
 
 class Conversion : public testing::Test {
 protected:

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + rows_out, "3 columns 101\t102\t103\n\n",
                    w + ":6: the rest of this line is longer than the 1999 characters one line read takes; what "
                        "follows them is read as the next line\n" + w + ": lines longer than one line read: 1\n", 0}),
-    [](const testing::TestParamInfo<irregular_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<irregular_case>& param_info) { return std::string(param_info.param.name); });
 
 class Irregular : public testing::Test {
 protected:

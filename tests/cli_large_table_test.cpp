@@ -129,6 +129,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeTable, testing::Values(
     large_case{"FieldsLeftOverAndText", [] { return table(4 * MB) + "2010 1 1 1 1 2 3 4\ntrailing text\n"; }, {}},
     large_case{"GivenColumnsRunOn", [] { return table(5 * MB); }, {"5", "3"}},
     large_case{"ManyHeaderRows", [] { return table(5 * MB); }, {"20000"}}),
-    [](const testing::TestParamInfo<large_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<large_case>& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

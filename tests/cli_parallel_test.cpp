@@ -66,7 +66,7 @@ TEST_P(ChunkedConversion, IsTheOneThreadConversion)
     // Chunks from a byte on, but no more than a few thousand of them, each
     // read in blocks of a few bytes and of the usual size, so that block
     // ends, chunk ends and CR LF pairs meet in every way.
-    for (const std::size_t chunk_bytes : {1, 7, 29, 64, 333, 4096, 100000}) {
+    for (const std::size_t chunk_bytes : {1u, 7u, 29u, 64u, 333u, 4096u, 100000u}) {
         if (chunk_bytes * 2000 < c.input.size())
             continue;
         for (const char* block_bytes : {"", "5", "61"}) {
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
     parallel_case{"CrLfAcrossCuts", long_crlf_table(), {}},
     parallel_case{"NoHeaderRows", rows(100), {"0"}},
     parallel_case{"OnlyWhiteSpaceAfterTheRows", header + rows(30) + "\n \t \n\n", {}}),
-    [](const testing::TestParamInfo<parallel_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<parallel_case>& param_info) { return std::string(param_info.param.name); });
 
 TEST(ChunkedConversionFaults, WriteErrorStopsTheThreads)
 {

@@ -118,11 +118,11 @@ pid_t start_tool(const std::vector<std::string>& arguments, const std::filesyste
 int wait_for(pid_t child, long* peak_memory_kib)
 {
     int raw = 0;
-    rusage usage{};
-    if (wait4(child, &raw, 0, &usage) != child)
+    rusage resources{};
+    if (wait4(child, &raw, 0, &resources) != child)
         throw std::runtime_error("cannot wait for the tool");
     if (peak_memory_kib != nullptr)
-        *peak_memory_kib = usage.ru_maxrss;
+        *peak_memory_kib = resources.ru_maxrss;
     return shell_status(raw);
 }
 

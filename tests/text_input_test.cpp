@@ -65,7 +65,7 @@ std::string transcript(const std::string& input, const std::string& reads)
     const std::string usual = transcript_with_blocks(input, reads, text_input::default_block_size);
     if (input.size() > 4096)
         return usual;
-    for (const std::size_t block_size : {1, 2, 3, 5})
+    for (const std::size_t block_size : {1u, 2u, 3u, 5u})
         EXPECT_EQ(transcript_with_blocks(input, reads, block_size), usual) << input << " in blocks of " << block_size;
     return usual;
 }

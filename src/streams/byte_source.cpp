@@ -49,21 +49,26 @@ std::size_t byte_source::read(char* bytes, std::size_t size)
 
 namespace {
 
-// Reads the file from offset on, a block at a time, until found says it has
-// found what it looks for in a block (returning its place in it, or -1 to
-// go on). Returns the offset of that place, or -1 when the file ended first.
+// Reads the file from offset on, in pieces that grow from a small one to
+// block_size bytes, since what is looked for is most often near, until
+// found says it has found it in a piece (returning its place in it, or -1
+// to go on). Returns the offset of that place, or -1 when the file ended
+// first.
 template <typename finder>
 std::int64_t scan_file(int descriptor, std::int64_t offset, std::size_t block_size, finder found)
 {
-    std::vector<char> block(std::max<std::size_t>(block_size, 1));
+    constexpr std::size_t first_piece = 4096;
+    std::vector<char> piece(std::min(first_piece, std::max<std::size_t>(block_size, 1)));
     byte_source source(descriptor, offset, byte_source::no_cut);
     for (;;) {
         const std::int64_t start = source.offset();
-        const std::size_t got = source.read(block.data(), block.size());
+        const std::size_t got = source.read(piece.data(), piece.size());
         if (got == 0)
             return -1;
-        if (const std::int64_t at = found(block.data(), got, start); at >= 0)
+        if (const std::int64_t at = found(piece.data(), got, start); at >= 0)
             return start + at;
+        if (piece.size() < block_size)
+            piece.resize(std::min(2 * piece.size(), block_size));
     }
 }
 

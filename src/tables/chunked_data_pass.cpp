@@ -140,8 +140,8 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
 // order. Everything but the chunks' contents is guarded by the lock; a
 // chunk's contents belong to one thread at a time, handed on under the lock.
 struct chunk_pipeline {
-    chunk_pipeline(const chunk_plan& plan, const data_columns& columns, std::size_t slot_count)
-        : plan(plan), columns(columns)
+    chunk_pipeline(const chunk_plan& chunks, const data_columns& converted_columns, std::size_t slot_count)
+        : plan(chunks), columns(converted_columns)
     {
         for (std::size_t slot = 0; slot < slot_count; ++slot)
             slots.push_back(std::make_unique<chunk>());

@@ -13,10 +13,10 @@ namespace qorvalen {
 namespace {
 
 // Room for what write_converted_value writes.
-constexpr std::size_t converted_room = 1 + fixed_format_size(5);
+constexpr std::size_t converted_room = 1 + fixed_format_size(reciprocal_decimals);
 
 // Writes what a value read becomes, straight into the output: a tab, then
-// its reciprocal with 5 decimals when it is above 0 and 0 otherwise.
+// its reciprocal with reciprocal_decimals when it is above 0 and 0 otherwise.
 // Returns the text after the tab, for the cache.
 std::string_view write_converted_value(double value, text_output& out)
 {
@@ -24,7 +24,7 @@ std::string_view write_converted_value(double value, text_output& out)
     text[0] = '\t';
     char* end = text + 2;
     if (value > 0.0)
-        end = format_fixed(1.0 / value, 5, text + 1, text + converted_room);
+        end = format_fixed(1.0 / value, reciprocal_decimals, text + 1, text + converted_room);
     else
         text[1] = '0';
     out.wrote(end);

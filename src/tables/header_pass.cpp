@@ -26,7 +26,7 @@ void rewrite_second_row(text_input& in, text_output& out, std::int32_t column_co
         on_its_line = on_its_line && in.line_number() == end.second_row_line;
         values_on_its_line += read && on_its_line;
         out.write_char('\t');
-        out.write_fixed(value, 3);
+        out.write_fixed(value, second_row_decimals);
     }
     out.write_line_end();
     if (!on_its_line)

@@ -2,6 +2,7 @@
 
 #include "numbers/fixed_format.hpp"
 #include "numbers/plain_number.hpp"
+#include "tables/tables.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,7 @@ constexpr std::ptrdiff_t field_margin = 32;
 // a tab and the text.
 constexpr std::size_t fast_room = 1 + fixed_detail::fast_format_room;
 // Room a field takes at most when printed the exact way.
-constexpr std::size_t exact_room = 1 + fixed_format_size(5);
+constexpr std::size_t exact_room = 1 + fixed_format_size(reciprocal_decimals);
 
 bool is_blank(char c) noexcept
 {
@@ -100,7 +101,7 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
         if (!(values[at] > 0.0)) {
             *text = '0';
             written = text + 1;
-        } else if (char* const fast_end = format_fixed_fast<5>(reciprocals[at], text)) {
+        } else if (char* const fast_end = format_fixed_fast<reciprocal_decimals>(reciprocals[at], text)) {
             written = fast_end;
         } else {
             // Near a rounding boundary, or huge: the exact way, with room
@@ -109,7 +110,7 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
             written = out.room(exact_room + static_cast<std::size_t>(taken - at - 1) * fast_room);
             *written = '\t';
             text = written + 1;
-            written = format_fixed_exactly(reciprocals[at], 5, text, written + exact_room);
+            written = format_fixed_exactly(reciprocals[at], reciprocal_decimals, text, written + exact_room);
         }
         if (keys[at] != 0)
             cache.store(keys[at], text, static_cast<std::size_t>(written - text));

@@ -42,6 +42,11 @@ struct irregular_rows {
     }
 };
 
+// The decimals the output writes: of a reciprocal in a data row, and of a
+// number of the second header row.
+constexpr int reciprocal_decimals = 5;
+constexpr int second_row_decimals = 3;
+
 // 1. The opening lines.
 
 // The characters at the front of the second line that the column count

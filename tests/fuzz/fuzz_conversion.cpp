@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-// Runs the tool once with the threads and chunk size given (a chunk size of
-// 0: the default) on the files of the case, and checks what every run must
-// keep to. Returns the status and the output's bytes.
+// Runs the tool once with the threads, chunk size and read block size given
+// (a size of 0: the default) on the files of the case, and checks what every
+// run must keep to. Returns the status and the output's bytes.
 std::pair<int, std::string> run_once(std::vector<std::string> arguments, const std::string& table,
-                                     bool output_is_input, int threads, int chunk_bytes)
+                                     bool output_is_input, int threads, int chunk_bytes, int block_bytes)
 {
     const std::filesystem::path input_path = folder / "in.txt";
     const std::filesystem::path output_path = folder / "out.txt";
@@ -64,6 +64,7 @@ std::pair<int, std::string> run_once(std::vector<std::string> arguments, const s
     }
     setenv("QORVALEN_THREADS", std::to_string(threads).c_str(), 1);
     setenv("QORVALEN_CHUNK_BYTES", chunk_bytes > 0 ? std::to_string(chunk_bytes).c_str() : "", 1);
+    setenv("QORVALEN_BLOCK_BYTES", block_bytes > 0 ? std::to_string(block_bytes).c_str() : "", 1);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -104,10 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           count_argument(data[2], 3), "extra"};
     arguments.resize(static_cast<std::size_t>(data[0] % 6) + 1);
 
-    // One thread, then three with chunks of a few bytes, chosen by the case:
-    // the same status and output bytes.
-    const auto one = run_once(arguments, table, output_is_input, 1, 0);
-    const auto shared = run_once(arguments, table, output_is_input, 3, 1 + (data[1] ^ data[2]) % 48);
+    // One thread, then three with chunks and read blocks of a few bytes,
+    // chosen by the case: the same status and output bytes.
+    const auto one = run_once(arguments, table, output_is_input, 1, 0, 0);
+    const auto shared = run_once(arguments, table, output_is_input, 3, 1 + (data[1] ^ data[2]) % 48,
+                                 1 + (data[1] + data[2]) % 13);
     if (one != shared)
         std::abort();
     return 0;
