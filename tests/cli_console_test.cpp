@@ -116,15 +116,11 @@ public:
         const std::string terminal = ptsname(master_);
         if (mkfifo((folder / "feed").c_str(), 0600) != 0)
             throw std::runtime_error("no FIFO");
-        child_ = fork();
-        if (child_ == 0) {
-            setsid();
-            const int slave = open(terminal.c_str(), O_RDWR);
-            if (slave < 0 || dup2(slave, 1) < 0 || chdir(folder.c_str()) != 0)
-                _exit(127);
-            execl(QORVALEN_BINARY, QORVALEN_BINARY, "feed", "out.txt", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const int terminal_side = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        if (terminal_side < 0)
+            throw std::runtime_error("cannot open the pseudo-terminal");
+        child_ = test_support::start_tool({"feed", "out.txt"}, folder, terminal_side, STDERR_FILENO);
+        close(terminal_side);
         feed_ = open((folder / "feed").c_str(), O_WRONLY);
     }
     ~TerminalRun()

@@ -79,33 +79,6 @@ TEST_F(SafeOutput, ClosedStandardDescriptorsReceiveNoTable)
     }
 }
 
-TEST_F(SafeOutput, FailedRunsLeaveTheOutputAsItWas)
-{
-    fs::create_directory(folder / "folder");
-    const struct {
-        const char* name;
-        std::string input; // the bytes of in.txt
-        std::vector<std::string> arguments;
-        int status;
-    } cases[] = {
-        {"TooManyColumns", table, {"in.txt", "out.txt", "5", "2000000"}, 1},
-        {"MissingInput", table, {"missing.txt", "out.txt"}, 2},
-        {"InputFolder", table, {"folder", "out.txt"}, 2},
-        {"Compressed", std::string("\x1f\x8b\x08\x00", 4) + table, {"in.txt", "out.txt"}, 2},
-        {"EmptyInput", "", {"in.txt", "out.txt"}, 2},
-        {"OneLine", "title\n", {"in.txt", "out.txt"}, 2},
-        {"ShortSecondLine", "title\nYY\tMM\tDD\tHH\n", {"in.txt", "out.txt"}, 2},
-    };
-    for (const auto& c : cases) {
-        write_file(folder / "in.txt", c.input);
-        write_old_output(folder / "out.txt");
-        const auto run = run_tool(c.arguments, folder.path());
-        EXPECT_EQ(run.status, c.status) << c.name;
-        EXPECT_EQ(read_file(folder / "out.txt"), old_output) << c.name;
-        EXPECT_TRUE(leftovers().empty()) << c.name;
-    }
-}
-
 TEST_F(SafeOutput, WriteErrorLeavesTheOutputAsItWas)
 {
     // A file size limit of 64 KiB fails the writes of the new file; the

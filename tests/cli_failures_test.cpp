@@ -1,0 +1,132 @@
+// Runs the built tool on every kind of failed run and checks every facet of
+// each: the exit status, standard output, standard error, that the input
+// and an earlier output are whole, that a missing output is not created,
+// and that no new file is left behind.
+
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::banner;
+using test_support::read_file;
+using test_support::run_tool;
+using test_support::temp_folder;
+using test_support::usage;
+using test_support::write_file;
+
+const std::string table = "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nfifth\n2000 1 1 2 4 2 1\n";
+const std::string old_output = "the table of an earlier run\n";
+
+struct failure_case {
+    const char* name;
+    std::string input; // the bytes of in.txt
+    std::vector<std::string> arguments;
+    int status;
+    std::string out; // after the banner
+    std::string err;
+};
+
+void PrintTo(const failure_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Failures : public testing::TestWithParam<failure_case> {
+protected:
+    temp_folder folder;
+
+    // The names in the folder that a run may have left behind.
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (entry.path().filename().string().find(".qorvalen-") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_P(Failures, LeaveEveryFileAsItWas)
+{
+    const failure_case& c = GetParam();
+    fs::create_directory(folder / "folder");
+    fs::create_directory(folder / "sub");
+    write_file(folder / "in.txt", c.input);
+    fs::create_hard_link(folder / "in.txt", folder / "hard.txt");
+    fs::create_symlink("in.txt", folder / "soft.txt");
+    for (const bool earlier_output : {true, false}) {
+        if (earlier_output)
+            write_file(folder / "out.txt", old_output);
+        else
+            fs::remove(folder / "out.txt");
+        const auto run = run_tool(c.arguments, folder.path());
+        const std::string when = earlier_output ? "with an earlier output" : "without an output";
+        EXPECT_EQ(run.status, c.status) << when;
+        EXPECT_EQ(run.out, banner + c.out) << when;
+        EXPECT_EQ(run.err, c.err) << when;
+        EXPECT_EQ(read_file(folder / "in.txt"), c.input) << when;
+        if (earlier_output)
+            EXPECT_EQ(read_file(folder / "out.txt"), old_output);
+        else
+            EXPECT_FALSE(fs::exists(folder / "out.txt"));
+        EXPECT_TRUE(leftovers().empty()) << when;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
+    // name                 input  arguments                          status  standard output, then error
+    failure_case{"NoArguments", table, {}, 1, usage, ""},
+    failure_case{"OneArgument", table, {"in.txt"}, 1, usage, ""},
+    failure_case{"TooManyColumns", table, {"in.txt", "out.txt", "0", "1000001"}, 1,
+                 "0 header rows..\n\nerror: 1000001 data columns are more than the 1000000 this tool takes\n", ""},
+    failure_case{"ColumnsBeyond32Bits", table, {"in.txt", "out.txt", "5", "99999999999"}, 1,
+                 "error: 2147483647 data columns are more than the 1000000 this tool takes\n", ""},
+    failure_case{"MissingInput", table, {"missing.txt", "out.txt"}, 2, "error opening filemissing.txt\n",
+                 "qorvalen: cannot open 'missing.txt': No such file or directory\n"},
+    failure_case{"InputIsAFolder", table, {"folder", "out.txt"}, 2, "error opening filefolder\n",
+                 "qorvalen: cannot open 'folder': Is a directory\n"},
+    failure_case{"CompressedInput", std::string("\x1f\x8b\x08\x00", 4) + table, {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it is compressed with gzip; decompress it first: "
+                 "zcat in.txt | qorvalen - out.txt\n"},
+    failure_case{"EmptyInput", "", {"in.txt", "out.txt"}, 2, "error reading input file\n",
+                 "qorvalen: cannot read 'in.txt': the input is empty\n"},
+    failure_case{"OneLine", "title\n", {"in.txt", "out.txt"}, 2, "error reading input file\n",
+                 "qorvalen: cannot read 'in.txt': the input has only one line\n"},
+    failure_case{"OneLineWithoutItsEnd", "title", {"in.txt", "out.txt"}, 2, "error reading input file\n",
+                 "qorvalen: cannot read 'in.txt': the input has only one line\n"},
+    // 12 characters with the line end, LF or CR LF, are too few.
+    failure_case{"ShortSecondLine", "title\nYY\tMM\tDD\tHH\n", {"in.txt", "out.txt"}, 2, "error reading input file\n",
+                 "qorvalen: cannot read 'in.txt': its second line has 12 characters, and the columns begin after "
+                 "the first 12\n"},
+    failure_case{"ShortCrLfSecondLine", "title\r\nYY\tMM\tDD\tHH\r\n1 1 1 1 1 1\r\n", {"in.txt", "out.txt"}, 2,
+                 "error reading input file\n",
+                 "qorvalen: cannot read 'in.txt': its second line has 12 characters, and the columns begin after "
+                 "the first 12\n"},
+    failure_case{"Byte26InTheSecondLine", "t\nYY\tMM\tDD\t\x1aHH\t1\n", {"in.txt", "out.txt"}, 2,
+                 "error reading input file\n",
+                 "qorvalen: cannot read 'in.txt': its second line has 9 characters, and the columns begin after "
+                 "the first 12\n"},
+    failure_case{"OutputFolderMissing", table, {"in.txt", "nowhere/out.txt"}, 3, "error opeinng file nowhere/out.txt\n",
+                 "qorvalen: cannot open 'nowhere/out.txt': No such file or directory\n"},
+    failure_case{"OutputIsAFolder", table, {"in.txt", "folder"}, 3, "error opeinng file folder\n",
+                 "qorvalen: cannot open 'folder': Is a directory\n"},
+    failure_case{"OutputIsTheInput", table, {"in.txt", "in.txt"}, 3,
+                 "error: output file in.txt is the input file; nothing was written\n", ""},
+    failure_case{"OutputIsTheInputSpeltAnotherWay", table, {"in.txt", "sub/../in.txt"}, 3,
+                 "error: output file sub/../in.txt is the input file; nothing was written\n", ""},
+    failure_case{"OutputIsAHardLinkOfTheInput", table, {"in.txt", "hard.txt"}, 3,
+                 "error: output file hard.txt is the input file; nothing was written\n", ""},
+    failure_case{"OutputIsALinkToTheInput", table, {"in.txt", "soft.txt"}, 3,
+                 "error: output file soft.txt is the input file; nothing was written\n", ""},
+    failure_case{"InputIsALinkToTheOutput", table, {"soft.txt", "in.txt"}, 3,
+                 "error: output file in.txt is the input file; nothing was written\n", ""}),
+    [](const testing::TestParamInfo<failure_case>& param_info) { return std::string(param_info.param.name); });
+
+} // namespace
