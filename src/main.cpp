@@ -233,8 +233,11 @@ int finish(run_state& run, const header_end& header, const findings& data)
     std::printf("ready..\n");
     const bool console_ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
     const int console_error = errno;
-    const bool incomplete = print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given,
-                                            header, data});
+    print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given, header, data});
+    // Not row for row: the input ended inside the header rows, a row ran on
+    // to a later line, or the conversion stopped before the end.
+    const bool incomplete = header.rows_found < run.headrows || header.ran_on.count + data.ran_on.count > 0 ||
+                            data.stop.has_value();
     if (!console_ok) {
         std::fprintf(stderr, "qorvalen: cannot write the report to standard output: %s\n",
                      std::strerror(console_error));

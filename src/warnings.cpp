@@ -23,8 +23,7 @@ std::string number(std::int64_t value)
 }
 
 // The header rows: a second row that is no numbers, too few rows, no data.
-// Returns true when rows were missing.
-bool warn_about_header(const run_findings& found)
+void warn_about_header(const run_findings& found)
 {
     const header_end& header = found.header;
     if (header.second_row_read && !header.date_fields_read && found.column_count > 0)
@@ -35,12 +34,11 @@ bool warn_about_header(const run_findings& found)
         warn(found, 0,
              "the input ends after " + number(header.rows_found) + " of the " + number(found.headrows) +
                  " header rows; no data row was converted");
-        return true;
+        return;
     }
     if (found.data.rows == 0 && !found.data.stop)
         warn(found, 0, "there are no data rows after the " + number(header.rows_found) +
                            " header rows");
-    return false;
 }
 
 // The line cuts of the header rows and of the data rows, as one count.
@@ -108,11 +106,11 @@ void print_total(const run_findings& found, const char* what, std::int64_t count
 
 } // namespace
 
-bool print_warnings(const run_findings& found)
+void print_warnings(const run_findings& found)
 {
     const line_cuts cuts = all_cuts(found);
     warn_about_cut_lines(cuts, found);
-    const bool header_short = warn_about_header(found);
+    warn_about_header(found);
     warn_about_run_on_rows(found);
     warn_about_left_over_fields(found);
     warn_about_stop(found);
@@ -120,7 +118,6 @@ bool print_warnings(const run_findings& found)
     print_total(found, "rows that ran onto a later line", ran_on);
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);
     print_total(found, "lines longer than one line read", cuts.count);
-    return header_short || ran_on > 0 || found.data.stop.has_value();
 }
 
 } // namespace qorvalen

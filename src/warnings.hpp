@@ -18,8 +18,7 @@ struct run_findings {
 };
 
 // Prints on standard error one line for the first place of each kind of
-// irregular table found, then one total per kind. Returns true when the
-// output is not the input converted row for row.
-bool print_warnings(const run_findings& found);
+// irregular table found, then one total per kind.
+void print_warnings(const run_findings& found);
 
 } // namespace qorvalen

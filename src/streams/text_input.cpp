@@ -1,6 +1,6 @@
 #include "streams/text_input.hpp"
 
-#include "numbers/real_number.hpp"
+#include "numbers/formatted_reads.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -231,72 +231,21 @@ void text_input::note_stop(std::string taken)
 // The general integer read, for any text and across block ends.
 bool text_input::read_integer_slowly(std::int32_t& value)
 {
-    const int sign = peek();
-    const bool has_sign = sign == '+' || sign == '-';
-    if (has_sign)
-        take();
-    saturating_integer number(sign == '-');
-    bool any_digit = false;
-    for (int c = peek(); is_digit(c); c = peek()) {
-        number.add_digit(c - '0');
-        any_digit = true;
-        take();
-    }
-    if (!any_digit) {
-        note_stop(has_sign ? std::string(1, static_cast<char>(sign)) : std::string());
-        return false;
-    }
-    value = number.value();
-    return true;
+    std::string taken;
+    if (read_formatted_integer(*this, value, taken))
+        return true;
+    note_stop(std::move(taken));
+    return false;
 }
 
 // The general real read, for any text and across block ends.
 bool text_input::read_real_slowly(double& value)
 {
-    std::string taken; // the sign and point, reported if the read fails
-    int c = peek();
-    const bool negative = c == '-';
-    if (c == '+' || c == '-') {
-        taken += static_cast<char>(c);
-        take();
-        c = peek();
-    }
-    real_number number;
-    bool any_digit = false;
-    for (; is_digit(c); c = peek()) {
-        number.add_integer_digit(static_cast<char>(c));
-        any_digit = true;
-        take();
-    }
-    if (c == '.') {
-        taken += '.';
-        take();
-        for (c = peek(); is_digit(c); c = peek()) {
-            number.add_fraction_digit(static_cast<char>(c));
-            any_digit = true;
-            take();
-        }
-    }
-    if (!any_digit) {
-        note_stop(std::move(taken));
-        return false;
-    }
-    if (c == 'e' || c == 'E') {
-        take();
-        c = peek();
-        if (c == '+' || c == '-') {
-            if (c == '-')
-                number.negate_exponent();
-            take();
-            c = peek();
-        }
-        for (; is_digit(c); c = peek()) {
-            number.add_exponent_digit(static_cast<char>(c));
-            take();
-        }
-    }
-    value = number.value(negative);
-    return true;
+    std::string taken;
+    if (read_formatted_real(*this, value, taken))
+        return true;
+    note_stop(std::move(taken));
+    return false;
 }
 
 } // namespace qorvalen

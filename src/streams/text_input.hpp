@@ -200,11 +200,14 @@ public:
     // Returns the number of the line the next character stands on, from 1.
     std::int64_t line_number() const noexcept { return line_; }
 
+    // The next character as an unsigned char, or a negative number at the
+    // end, and taking it: the source the general number reads take.
+    int peek();
+    void take() noexcept { ++pos_; }
+
 private:
     static constexpr int end_of_input = -1;
 
-    int peek();
-    void take() noexcept { ++pos_; }
     bool read_integer_slowly(std::int32_t& value);
     bool read_real_slowly(double& value);
     void start_reading(std::size_t block_size);

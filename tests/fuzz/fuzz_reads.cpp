@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -49,7 +50,9 @@ std::string transcript(text_input& in, const std::string& reads, bool stretch)
     std::string result;
     qorvalen::line_cuts cuts;
     std::string line;
-    for (std::size_t at = 0; at < 4096; ++at) {
+    // A read that fails stays where it is: a few hundred reads reach the end
+    // of any table the fuzzer makes, or stand still.
+    for (std::size_t at = 0; at < 256; ++at) {
         pass_cut(in, stretch);
         if (in.at_end())
             break;
@@ -74,7 +77,8 @@ std::string transcript(text_input& in, const std::string& reads, bool stretch)
             }
             break;
         case 2:
-            result += in.read_line(line, cuts) ? line : "<end>";
+            // A line's hash keeps the transcripts short.
+            result += in.read_line(line, cuts) ? std::to_string(std::hash<std::string>{}(line)) : "<end>";
             break;
         default:
             in.skip_line(cuts);
@@ -101,8 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pwrite(file, data + start, size - start, 0) != static_cast<ssize_t>(size - start))
         std::abort();
 
+    // The fuzzer's inputs are far shorter than one block of this size.
+    constexpr std::size_t whole_block = 64 * 1024;
     text_input whole;
-    if (!whole.open(path))
+    if (!whole.open(path, whole_block))
         std::abort();
     whole.restart();
     const std::string expected = transcript(whole, reads, false);

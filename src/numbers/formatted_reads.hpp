@@ -1,0 +1,92 @@
+// numbers/: reading and printing numbers the way the tables hold them.
+// The grammar of the "%d" and "%lf" reads, over any source of characters.
+#pragma once
+
+#include "numbers/char_classes.hpp"
+#include "numbers/leading_integer.hpp"
+#include "numbers/real_number.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace qorvalen {
+
+// A source of characters as the reads below take them: peek() returns the
+// next character as an unsigned char, or a negative number at the end, and
+// take() takes it. The reads start after any white space.
+
+// Reads an optionally signed decimal integer as "%d" does; digits past 32
+// bits saturate. Returns false when no digit was taken; taken then holds
+// the sign that was used up, if any.
+template <typename source>
+bool read_formatted_integer(source& in, std::int32_t& value, std::string& taken)
+{
+    const int sign = in.peek();
+    const bool has_sign = sign == '+' || sign == '-';
+    if (has_sign) {
+        taken += static_cast<char>(sign);
+        in.take();
+    }
+    saturating_integer number(sign == '-');
+    bool any_digit = false;
+    for (int c = in.peek(); is_digit(c); c = in.peek()) {
+        number.add_digit(c - '0');
+        any_digit = true;
+        in.take();
+    }
+    if (any_digit)
+        value = number.value();
+    return any_digit;
+}
+
+// Reads a real as "%lf" does: an optional sign, digits with an optional
+// full stop, an optional exponent; no inf, nan or hexadecimal forms. The
+// result is the correctly rounded double of the whole text. Returns false
+// when no digit was taken; taken then holds the sign and point used up.
+template <typename source>
+bool read_formatted_real(source& in, double& value, std::string& taken)
+{
+    int c = in.peek();
+    const bool negative = c == '-';
+    if (c == '+' || c == '-') {
+        taken += static_cast<char>(c);
+        in.take();
+        c = in.peek();
+    }
+    real_number number;
+    bool any_digit = false;
+    for (; is_digit(c); c = in.peek()) {
+        number.add_integer_digit(static_cast<char>(c));
+        any_digit = true;
+        in.take();
+    }
+    if (c == '.') {
+        taken += '.';
+        in.take();
+        for (c = in.peek(); is_digit(c); c = in.peek()) {
+            number.add_fraction_digit(static_cast<char>(c));
+            any_digit = true;
+            in.take();
+        }
+    }
+    if (!any_digit)
+        return false;
+    if (c == 'e' || c == 'E') {
+        in.take();
+        c = in.peek();
+        if (c == '+' || c == '-') {
+            if (c == '-')
+                number.negate_exponent();
+            in.take();
+            c = in.peek();
+        }
+        for (; is_digit(c); c = in.peek()) {
+            number.add_exponent_digit(static_cast<char>(c));
+            in.take();
+        }
+    }
+    value = number.value(negative);
+    return true;
+}
+
+} // namespace qorvalen
