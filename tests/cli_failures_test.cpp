@@ -41,16 +41,6 @@ void PrintTo(const failure_case& c, std::ostream* os)
 class Failures : public testing::TestWithParam<failure_case> {
 protected:
     temp_folder folder;
-
-    // The names in the folder that a run may have left behind.
-    std::vector<std::string> leftovers() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.path()))
-            if (entry.path().filename().string().find(".qorvalen-") != std::string::npos)
-                names.push_back(entry.path().filename().string());
-        return names;
-    }
 };
 
 TEST_P(Failures, LeaveEveryFileAsItWas)
@@ -76,7 +66,7 @@ TEST_P(Failures, LeaveEveryFileAsItWas)
             EXPECT_EQ(read_file(folder / "out.txt"), old_output);
         else
             EXPECT_FALSE(fs::exists(folder / "out.txt"));
-        EXPECT_TRUE(leftovers().empty()) << when;
+        EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << when;
     }
 }
 

@@ -93,10 +93,8 @@ TEST_P(LargeTable, ConvertsAsOneThreadDoes)
     ASSERT_GT(expected.size(), 1000u);
     for (const char* count : {"", "3"}) {
         const auto shared = run_tool(arguments, folder.path(), threads(count));
-        EXPECT_TRUE(read_file(folder / "out.txt") == expected) << "threads " << count << ": the output differs";
-        EXPECT_EQ(shared.out, one.out) << "threads " << count;
-        EXPECT_EQ(shared.err, one.err) << "threads " << count;
-        EXPECT_EQ(shared.status, one.status) << "threads " << count;
+        test_support::expect_same_run(shared, read_file(folder / "out.txt"), one, expected,
+                                      std::string("threads ") + count);
     }
 }
 

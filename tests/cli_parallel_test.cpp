@@ -73,11 +73,8 @@ TEST_P(ChunkedConversion, IsTheOneThreadConversion)
             const auto shared = run_tool(arguments, folder.path(),
                                          {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes),
                                           std::string("QORVALEN_BLOCK_BYTES=") + block_bytes});
-            const std::string where = std::to_string(chunk_bytes) + " " + block_bytes;
-            EXPECT_EQ(read_file(folder / "out.txt"), expected) << where;
-            EXPECT_EQ(shared.out, one.out) << where;
-            EXPECT_EQ(shared.err, one.err) << where;
-            EXPECT_EQ(shared.status, one.status) << where;
+            test_support::expect_same_run(shared, read_file(folder / "out.txt"), one, expected,
+                                          "chunks of " + std::to_string(chunk_bytes) + ", blocks of " + block_bytes);
         }
     }
 }

@@ -50,14 +50,7 @@ protected:
     temp_folder folder;
 
     // The new files of runs that were never removed.
-    std::vector<std::string> leftovers() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.path()))
-            if (entry.path().filename().string().find(".qorvalen-") != std::string::npos)
-                names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> leftovers() const { return test_support::leftovers(folder.path()); }
     void write_old_output(const fs::path& path)
     {
         write_file(path, old_output);

@@ -1,5 +1,7 @@
 #include "support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -142,6 +144,25 @@ tool_run run_binary(const std::string& binary, const std::vector<std::string>& a
     result.status = wait_for(child, &result.peak_memory_kib);
     collect(result, out, err);
     return result;
+}
+
+std::vector<std::string> leftovers(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".qorvalen-") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+void expect_same_run(const tool_run& run, const std::string& output, const tool_run& expected,
+                     const std::string& expected_output, const std::string& where)
+{
+    // Compared whole, not printed: the tables may be megabytes long.
+    EXPECT_TRUE(output == expected_output) << where << ": the output differs";
+    EXPECT_EQ(run.out, expected.out) << where;
+    EXPECT_EQ(run.err, expected.err) << where;
+    EXPECT_EQ(run.status, expected.status) << where;
 }
 
 tool_run run_shell(const std::string& command, const std::filesystem::path& folder)

@@ -41,6 +41,9 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 // Returns a file's bytes.
 std::string read_file(const std::filesystem::path& path);
 
+// The names in a folder that hold ".qorvalen-": new files a run left behind.
+std::vector<std::string> leftovers(const std::filesystem::path& folder);
+
 // What a run of the built tool showed.
 struct tool_run {
     int status = -1;          // exit status, or 128 + the signal that ended it
@@ -69,6 +72,11 @@ pid_t start_tool(const std::vector<std::string>& arguments, const std::filesyste
 // Waits for a child to end; returns its status the way a shell gives it, and
 // its peak resident memory in peak_memory_kib when asked.
 int wait_for(pid_t child, long* peak_memory_kib = nullptr);
+
+// Expects a run to have written output and shown what an earlier run did,
+// which wrote expected_output; where names the run in the messages.
+void expect_same_run(const tool_run& run, const std::string& output, const tool_run& expected,
+                     const std::string& expected_output, const std::string& where);
 
 // Runs a shell command in the folder given, where "$QORVALEN" names the built
 // binary; returns its status and what it printed.
