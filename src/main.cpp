@@ -6,6 +6,7 @@
 #include "console_text.hpp"
 #include "help.hpp"
 #include "numbers/leading_integer.hpp"
+#include "platform/platform.hpp"
 #include "settings.hpp"
 #include "streams/compressed_formats.hpp"
 #include "streams/output_file.hpp"
@@ -18,12 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -71,16 +68,6 @@ std::string console_text(const run_state& run, std::string_view text)
     return run.console_is_terminal ? printable(text, "\t\n") : std::string(text);
 }
 
-// Opens /dev/null on each of the standard descriptors that is closed, before
-// any file is opened: a file would otherwise take its number, and the
-// console's text would land in a table.
-void open_closed_standard_descriptors()
-{
-    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
-        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
-            open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY); // takes the lowest number
-}
-
 // Returns how the input is named in messages.
 std::string input_name(const run_state& run)
 {
@@ -91,19 +78,6 @@ std::string input_name(const run_state& run)
 void explain(const char* verb, const std::string& name, const std::string& reason)
 {
     std::fprintf(stderr, "qorvalen: cannot %s '%s': %s\n", verb, printable(name).c_str(), reason.c_str());
-}
-
-// Tells whether a stream is a terminal, where progress is worth seeing live.
-bool is_terminal(std::FILE* stream)
-{
-    return isatty(fileno(stream)) != 0;
-}
-
-// Tells whether both paths name one existing file, through any links.
-bool same_file(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
 }
 
 // Refuses a compressed or archived input, naming the command that reads it.
@@ -133,14 +107,14 @@ int open_files(run_state& run, int argc, char** argv)
         const int error = errno;
         // No blank between "file" and the path, kept on purpose: scripts match it.
         std::printf("error opening file%s\n", console_text(run, run.input_path).c_str());
-        explain("open", run.input_path, std::strerror(error));
+        explain("open", run.input_path, platform::error_text(error));
         return status_input;
     }
     if (const int status = refuse_compressed_input(run, argc, argv); status != 0)
         return status;
-    // Writing the output in place would empty the input when it is the input.
-    // Standard input is checked through the name the system gives it.
-    if (same_file(from_standard_input ? "/dev/stdin" : run.input_path, run.output_path)) {
+    // Writing the output in place would empty the input when it is the input,
+    // under any name.
+    if (platform::status_of(run.input.descriptor()).same_file_as(platform::status_of(run.output_path))) {
         std::printf("error: output file %s is the input file; nothing was written\n",
                     console_text(run, run.output_path).c_str());
         return status_output;
@@ -149,7 +123,7 @@ int open_files(run_state& run, int argc, char** argv)
         const int error = errno;
         // The misspelling is kept on purpose: scripts match the message.
         std::printf("error opeinng file %s\n", console_text(run, run.output_path).c_str());
-        explain("open", run.output_path, std::strerror(error));
+        explain("open", run.output_path, platform::error_text(error));
         return status_output;
     }
     run.output.start(run.destination.descriptor());
@@ -218,16 +192,21 @@ void settle_column_count(run_state& run, const opening_lines& lines)
 // unless the run failed. Returns the exit status.
 int finish(run_state& run, const header_end& header, const findings& data)
 {
-    const bool read_ok = run.input.close() && !data.read_failed;
-    if (!read_ok) {
+    const int read_error = run.input.read_error() != 0 ? run.input.read_error() : data.read_error;
+    run.input.close();
+    if (read_error != 0) {
         std::printf("error reading input file\n");
+        explain("read", input_name(run), platform::error_text(read_error));
         return status_input;
     }
     // The progress marks go out first: a broken console pipe ends the run
     // here, by SIGPIPE, before the output takes its name.
     std::fflush(stdout);
-    if (!run.output.finish() || !run.destination.commit()) {
+    const bool written = run.output.finish();
+    if (!written || !run.destination.commit()) {
+        const int error = written ? errno : run.output.error();
         std::printf("error writing file %s\n", console_text(run, run.output_path).c_str());
+        explain(written ? run.destination.failed_step() : "write", run.output_path, platform::error_text(error));
         return status_write;
     }
     std::printf("ready..\n");
@@ -240,7 +219,7 @@ int finish(run_state& run, const header_end& header, const findings& data)
                             data.stop.has_value();
     if (!console_ok) {
         std::fprintf(stderr, "qorvalen: cannot write the report to standard output: %s\n",
-                     std::strerror(console_error));
+                     platform::error_text(console_error).c_str());
         return status_write;
     }
     return incomplete ? status_incomplete : 0;
@@ -252,7 +231,7 @@ int finish(run_state& run, const header_end& header, const findings& data)
 // target calls it directly, so it returns instead of exiting.
 int qorvalen_main(int argc, char** argv)
 {
-    open_closed_standard_descriptors();
+    platform::open_closed_standard_descriptors();
     const int argument_count = argc - 1;
     if (argument_count == 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         print_help(stdout);
@@ -264,10 +243,10 @@ int qorvalen_main(int argc, char** argv)
     }
     // The banner as users know it, "timesteo" and the trailing blank kept on purpose.
     std::printf("inverting specific runoffs from mm/timesteo into timesteps/mm \n");
-    remove_replacement_on_signals();
+    platform::remove_file_on_ending_signals();
 
     run_state run;
-    run.console_is_terminal = is_terminal(stdout);
+    run.console_is_terminal = platform::is_terminal(stdout);
     run.settings = read_settings();
     if (const int status = read_command_line(run, argc, argv); status != 0)
         return status;

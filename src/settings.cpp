@@ -1,12 +1,12 @@
 #include "settings.hpp"
 
 #include "console_text.hpp"
+#include "platform/platform.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <sched.h>
 
 namespace qorvalen {
 
@@ -33,13 +33,6 @@ long positive_setting(const char* name)
     return 0;
 }
 
-// One for each processor this process may run on.
-int usable_processors()
-{
-    cpu_set_t usable;
-    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
-}
-
 } // namespace
 
 run_settings read_settings()
@@ -47,7 +40,7 @@ run_settings read_settings()
     run_settings settings;
     const long threads = positive_setting("QORVALEN_THREADS");
     settings.pool.threads = threads > 0 ? static_cast<int>(std::min(threads, max_threads))
-                                        : std::min(usable_processors(), max_default_threads);
+                                        : std::min(platform::usable_processors(), max_default_threads);
     if (const long chunk_bytes = positive_setting("QORVALEN_CHUNK_BYTES"); chunk_bytes > 0) {
         settings.pool.chunk_bytes = static_cast<std::size_t>(chunk_bytes);
         settings.pool.chunk_bytes_set = true;

@@ -1,38 +1,22 @@
 #include "streams/byte_source.hpp"
 
+#include "platform/platform.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace qorvalen {
-
-namespace {
-
-// Reads what the descriptor has now, at offset when it is 0 or more, with
-// reads that a signal broke off tried again. Returns the count, 0 at the
-// end, or -1 when reading failed.
-long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset)
-{
-    for (;;) {
-        const long got = offset >= 0 ? static_cast<long>(pread(descriptor, bytes, size, offset))
-                                     : static_cast<long>(::read(descriptor, bytes, size));
-        if (got >= 0 || errno != EINTR)
-            return got;
-    }
-}
-
-} // namespace
 
 std::size_t byte_source::read(char* bytes, std::size_t size)
 {
     if (ended_ || at_cut_ || size == 0)
         return 0;
-    const long got = read_some(descriptor_, bytes, size, at_offsets_ ? offset_ : -1);
+    const long got = platform::read_some(descriptor_, bytes, size, at_offsets_ ? offset_ : -1);
     if (got <= 0) {
         ended_ = true;
-        failed_ = got < 0;
+        error_ = got < 0 ? errno : 0;
         return 0;
     }
     auto count = static_cast<std::size_t>(got);
@@ -53,9 +37,9 @@ namespace {
 // block_size bytes, since what is looked for is most often near, until
 // found says it has found it in a piece (returning its place in it, or -1
 // to go on). Returns the offset of that place, or -1 when the file ended
-// first.
+// first or reading it failed, with error set to the system's error number.
 template <typename finder>
-std::int64_t scan_file(int descriptor, std::int64_t offset, std::size_t block_size, finder found)
+std::int64_t scan_file(int descriptor, std::int64_t offset, std::size_t block_size, finder found, int& error)
 {
     constexpr std::size_t first_piece = 4096;
     std::vector<char> piece(std::min(first_piece, std::max<std::size_t>(block_size, 1)));
@@ -63,8 +47,10 @@ std::int64_t scan_file(int descriptor, std::int64_t offset, std::size_t block_si
     for (;;) {
         const std::int64_t start = source.offset();
         const std::size_t got = source.read(piece.data(), piece.size());
-        if (got == 0)
+        if (got == 0) {
+            error = source.error();
             return -1;
+        }
         if (const std::int64_t at = found(piece.data(), got, start); at >= 0)
             return start + at;
         if (piece.size() < block_size)
@@ -79,6 +65,7 @@ std::int64_t offset_of_line(int descriptor, std::int64_t line, std::size_t block
     if (line <= 1)
         return 0;
     std::int64_t line_feeds = line - 1;
+    int error = 0;
     return scan_file(descriptor, 0, block_size, [&](const char* bytes, std::size_t count, std::int64_t) {
         const char* const end = bytes + count;
         for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
@@ -87,13 +74,14 @@ std::int64_t offset_of_line(int descriptor, std::int64_t line, std::size_t block
                 return static_cast<std::int64_t>(p - bytes);
         }
         return std::int64_t{-1};
-    });
+    }, error);
 }
 
 std::int64_t first_line_start(int descriptor, std::int64_t from, std::int64_t limit, std::size_t block_size,
-                              bool& file_ended)
+                              bool& file_ended, int& error)
 {
     file_ended = false;
+    error = 0;
     if (from == 0)
         return 0;
     // A line feed at from - 1 up to limit - 2 makes a line begin after it.
@@ -106,7 +94,7 @@ std::int64_t first_line_start(int descriptor, std::int64_t from, std::int64_t li
                 return static_cast<std::int64_t>(static_cast<const char*>(p) - bytes);
             past_limit = room < count || start + static_cast<std::int64_t>(count) > last;
             return past_limit ? std::int64_t{0} : std::int64_t{-1};
-        });
+        }, error);
     if (line_feed < 0) {
         file_ended = true;
         return -1;

@@ -35,8 +35,9 @@ public:
     std::size_t read(char* bytes, std::size_t size);
     // Tells whether reading stopped at the cut rather than the file's end.
     bool at_cut() const noexcept { return at_cut_; }
-    // Tells whether a read failed.
-    bool failed() const noexcept { return failed_; }
+    // Tells whether a read failed, and why: the system's error number.
+    bool failed() const noexcept { return error_ != 0; }
+    int error() const noexcept { return error_; }
     // The offset of the next byte, for a source read at offsets.
     std::int64_t offset() const noexcept { return offset_; }
     // Lets reading go on, once it stopped at the cut, up to the first line
@@ -56,7 +57,7 @@ private:
     std::int64_t cut_after_ = no_cut;
     bool at_cut_ = false;
     bool ended_ = false;
-    bool failed_ = false;
+    int error_ = 0;
 };
 
 // Returns the offset at which line number `line` (from 1) of the descriptor's
@@ -66,9 +67,9 @@ std::int64_t offset_of_line(int descriptor, std::int64_t line, std::size_t block
 
 // Where the first line that begins at an offset from `from` up to `limit`
 // (excluded) begins, a line beginning at 0 or after a line feed; or -1 when
-// none does. Sets file_ended when the file, or reading it, ended before
-// limit.
+// none does. Sets file_ended when the file ended before limit, and error to
+// the system's error number when reading it failed (else 0).
 std::int64_t first_line_start(int descriptor, std::int64_t from, std::int64_t limit, std::size_t block_size,
-                              bool& file_ended);
+                              bool& file_ended, int& error);
 
 } // namespace qorvalen

@@ -27,8 +27,11 @@ public:
     // Empties an output written in place; called when the writing begins.
     void begin() noexcept;
     // Gives the output's name to what was written. Returns false, with
-    // errno set and the new file removed, when that fails.
+    // errno set and the new file removed, when that fails; failed_step()
+    // then says whether writing it ("write") or replacing the output
+    // ("replace") failed.
     bool commit();
+    const char* failed_step() const noexcept { return failed_step_; }
     // Removes what was written to a new file, leaving the output as it was.
     void discard() noexcept;
 
@@ -36,12 +39,7 @@ private:
     int descriptor_ = -1;
     std::string target_;       // the file the output's name stands for, links followed
     std::string replacement_;  // the new file beside it, or empty when writing in place
+    const char* failed_step_ = "write";
 };
-
-// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the new file of the
-// output_file being written before they end the process the usual way. A
-// signal the caller had ignored (as nohup does) stays ignored; SIGPIPE, which
-// a broken console pipe sends, is always handled.
-void remove_replacement_on_signals();
 
 } // namespace qorvalen

@@ -1,13 +1,10 @@
 #include "streams/text_input.hpp"
 
 #include "numbers/formatted_reads.hpp"
+#include "platform/platform.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qorvalen {
 
@@ -25,15 +22,9 @@ text_input::~text_input()
 
 bool text_input::open(const std::string& path, std::size_t block_size)
 {
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int file = platform::open_for_reading(path);
     if (file < 0)
         return false;
-    struct stat status {};
-    if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(file);
-        errno = EISDIR;
-        return false;
-    }
     source_ = byte_source(file);
     owns_file_ = true;
     start_reading(block_size);
@@ -42,7 +33,7 @@ bool text_input::open(const std::string& path, std::size_t block_size)
 
 void text_input::open_standard_input(std::size_t block_size)
 {
-    source_ = byte_source(STDIN_FILENO);
+    source_ = byte_source(platform::standard_input());
     start_reading(block_size);
 }
 
@@ -63,12 +54,11 @@ void text_input::start_reading(std::size_t block_size)
     buffer_.resize(block_size_ + 1 + padding);
 }
 
-bool text_input::close()
+void text_input::close()
 {
     if (owns_file_ && source_.descriptor() >= 0)
-        ::close(source_.descriptor());
+        platform::close(source_.descriptor());
     owns_file_ = false;
-    return !source_.failed();
 }
 
 void text_input::restart() noexcept
@@ -80,10 +70,10 @@ void text_input::restart() noexcept
 
 std::int64_t text_input::regular_file_size() const noexcept
 {
-    struct stat status {};
-    if (!owns_file_ || fstat(source_.descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!owns_file_)
         return -1;
-    return static_cast<std::int64_t>(status.st_size);
+    const platform::file_status status = platform::status_of(source_.descriptor());
+    return status.kind == platform::file_kind::regular ? status.size : -1;
 }
 
 std::string_view text_input::peek_chars(std::size_t count)

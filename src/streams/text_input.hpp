@@ -92,8 +92,8 @@ public:
     // its lines are counted from first_line. Nothing is kept for a restart.
     void open_stretch(int descriptor, std::int64_t offset, std::int64_t cut_after, std::int64_t first_line,
                       std::size_t block_size);
-    // Closes the file. Returns false when a read from it failed.
-    bool close();
+    // Closes the file, unless it is standard input.
+    void close();
 
     // Goes back to the first byte. Valid once, before which all input is kept.
     void restart() noexcept;
@@ -103,8 +103,10 @@ public:
     int descriptor() const noexcept { return source_.descriptor(); }
     std::int64_t regular_file_size() const noexcept;
     std::size_t block_size() const noexcept { return block_size_; }
-    // Tells whether reading the file failed.
+    // Tells whether reading the file failed, and why: the system's error
+    // number.
     bool read_failed() const noexcept { return source_.failed(); }
+    int read_error() const noexcept { return source_.error(); }
 
     // Returns up to count characters from the next one on, without taking
     // them; fewer when the input ends first.

@@ -1,32 +1,17 @@
 #include "streams/text_output.hpp"
 
+#include "platform/platform.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <unistd.h>
 
 namespace qorvalen {
 
 namespace {
 
 constexpr std::size_t block_size = 256 * 1024;
-
-// Writes all the bytes, however the system splits them. Returns false on
-// failure.
-bool write_all(int file, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = write(file, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -51,23 +36,23 @@ void text_output::flush()
         buffer_.resize(2 * buffer_.size());
         return;
     }
-    if (used_ > 0 && !failed_ && !write_all(file_, buffer_.data(), used_))
-        failed_ = true;
+    if (used_ > 0 && !failed() && !platform::write_all(file_, buffer_.data(), used_))
+        error_ = errno;
     used_ = 0;
 }
 
 void text_output::write_block(std::string_view bytes)
 {
     flush();
-    if (!failed_ && !write_all(file_, bytes.data(), bytes.size()))
-        failed_ = true;
+    if (!failed() && !platform::write_all(file_, bytes.data(), bytes.size()))
+        error_ = errno;
 }
 
 bool text_output::finish()
 {
     if (file_ >= 0)
         flush();
-    return !failed_;
+    return !failed();
 }
 
 void text_output::write_raw(const char* bytes, std::size_t count)

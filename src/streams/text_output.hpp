@@ -33,8 +33,9 @@ public:
     // What was written in memory since start_in_memory().
     std::string_view text() const noexcept { return {buffer_.data(), used_}; }
 
-    // Tells whether a write has failed.
-    bool failed() const noexcept { return failed_; }
+    // Tells whether a write has failed, and why: the system's error number.
+    bool failed() const noexcept { return error_ != 0; }
+    int error() const noexcept { return error_; }
 
     // Writes text, each '\n' in it as a line end.
     void write_text(std::string_view text);
@@ -80,7 +81,7 @@ private:
     int file_ = -1; // -1: in memory
     std::vector<char> buffer_;
     std::size_t used_ = 0;
-    bool failed_ = false;
+    int error_ = 0;
 };
 
 } // namespace qorvalen

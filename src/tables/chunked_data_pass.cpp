@@ -117,7 +117,8 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
     piece.line_ends = 0;
     bool file_ended = false;
     const std::int64_t from = plan.stretch_start(piece.index);
-    piece.begin = first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended);
+    piece.begin =
+        first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended, piece.found.read_error);
     if (piece.begin < 0) {
         piece.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
         return;
@@ -129,7 +130,7 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
     const progress_console console{nullptr, false, &piece.marks};
     row_converter converter{in, piece.out, columns, console, cache, piece.found};
     piece.how = convert_rows(converter, piece.row, max_chunk_output);
-    piece.found.read_failed = in.read_failed();
+    piece.found.read_error = in.read_error();
     piece.line_ends = in.line_number() - 1;
     piece.end = in.source_offset();
 }
@@ -248,6 +249,7 @@ private:
     {
         chunk& piece = pipeline_.wait_for(k_);
         if (piece.begin < 0) { // no line begins in its stretch
+            found_.append(piece.found, line_); // a read that failed, at most
             if (piece.how == rows_end::input_ended)
                 return false;
             pipeline_.done_with(k_++);
@@ -330,7 +332,8 @@ private:
             }
             return true;
         default:
-            found_.read_failed = found_.read_failed || reader_->read_failed();
+            if (found_.read_error == 0)
+                found_.read_error = reader_->read_error();
             return false;
         }
     }

@@ -188,7 +188,8 @@ void findings::append(const findings& later, std::int64_t part_start_line)
         stop = later.stop;
         stop->at.line += part_start_line - 1;
     }
-    read_failed = read_failed || later.read_failed;
+    if (read_error == 0)
+        read_error = later.read_error;
 }
 
 void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush)
@@ -250,7 +251,7 @@ findings convert_data_rows(text_input& in, text_output& out, const data_columns&
     row_converter converter{in, out, columns, console, cache, found};
     std::optional<row_in_progress> row;
     convert_rows(converter, row);
-    found.read_failed = in.read_failed();
+    found.read_error = in.read_error();
     return found;
 }
 

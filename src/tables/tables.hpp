@@ -138,7 +138,7 @@ struct findings {
     irregular_rows left_over;
     line_cuts cuts;
     std::optional<data_stop> stop;
-    bool read_failed = false; // reading the input failed
+    int read_error = 0; // the system's error number when reading the input failed
 
     // Adds what a later stretch found, whose line 1 is the line
     // part_start_line of this one's count. The only place that rebases lines.

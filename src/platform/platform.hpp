@@ -1,0 +1,137 @@
+// platform/: every call into the operating system, behind one header, with
+// one implementation per system. Everything above it is portable C++.
+//
+// Calls that fail return a failure value and leave the system's error
+// number in errno, which error_text() turns into the system's words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace qorvalen::platform {
+
+// 1. Reading files.
+
+// The descriptor of standard input.
+int standard_input() noexcept;
+// Opens a file for reading. Returns its descriptor, or -1 when it cannot be
+// opened; a folder gives -1 with EISDIR.
+int open_for_reading(const std::string& path) noexcept;
+// Reads what the descriptor has now, up to size bytes, waiting only until
+// there is something, from offset on when it is 0 or more (which leaves the
+// descriptor's own position alone, so threads may share it), else from
+// where it stands. A read broken off by a signal is tried again. Returns
+// the count, 0 at the end, or -1 when reading failed.
+long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept;
+// Closes a descriptor read from.
+void close(int descriptor) noexcept;
+
+// 2. What a file is.
+
+enum class file_kind { missing, regular, folder, other };
+
+// A file's kind, size and identity: two names of one file have the same
+// identity.
+struct file_status {
+    file_kind kind = file_kind::missing;
+    std::int64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::uint64_t links = 0; // names the file has
+    unsigned mode = 0;       // permission bits
+    std::uint64_t owner = 0;
+    std::uint64_t group = 0;
+
+    bool same_file_as(const file_status& other) const noexcept
+    {
+        return kind != file_kind::missing && device == other.device && file == other.file;
+    }
+};
+
+// The status of an open descriptor; kind missing when it cannot be had.
+file_status status_of(int descriptor) noexcept;
+// The status of the file a path names, its links followed; kind missing
+// when there is none (errno says why).
+file_status status_of(const std::string& path) noexcept;
+// Follows the symbolic links of path to the file they name, which may not
+// exist yet: replacing that file keeps the links. Returns false with ELOOP
+// when the links run in a circle or too deep, or another error of reading
+// a link.
+bool follow_links(const std::string& path, std::string& target);
+
+// 3. Writing files.
+
+// Writes all the bytes, however the system splits them. Returns false when
+// a write failed.
+bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept;
+// Opens an existing file for writing, without emptying it. Returns its
+// descriptor or -1.
+int open_for_writing(const std::string& path) noexcept;
+// Opens a file for writing, creating it with 0666 less the umask when it is
+// missing, without emptying it. Returns its descriptor or -1.
+int open_or_create_for_writing(const std::string& path) noexcept;
+// Empties an open regular file. Returns false when that failed.
+bool empty_file(int descriptor) noexcept;
+// Creates a new, empty file of a unique name in the folder of path, whose
+// name begins with name_start (cut short where the folder's names would be
+// too long), for writing only by its owner. Returns its descriptor and sets
+// created to its path, or returns -1.
+int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept;
+// Gives a new file the permission bits, owner and extended attributes (the
+// user's, and the POSIX access control lists) of an existing one, as far as
+// this user may set them; a new output that replaces nothing gets 0666 less
+// the umask.
+void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept;
+void give_default_mode(int descriptor) noexcept;
+// Makes what was written to the file reach the disk. Returns false when
+// that failed.
+bool flush_to_disk(int descriptor) noexcept;
+// Closes a descriptor written to. Returns false when closing failed: its
+// last writes may not have reached the file.
+bool close_written(int descriptor) noexcept;
+// Gives the file at from the name to, replacing the file of that name in
+// one step. Returns false when that failed.
+bool replace_file(const std::string& from, const std::string& to) noexcept;
+// Removes a file's name. Safe to call from a signal handler.
+void remove_file(const char* path) noexcept;
+
+// 4. The process.
+
+// Opens the null device on each of the standard descriptors that is closed,
+// so that no file opened later takes its number.
+void open_closed_standard_descriptors() noexcept;
+// Tells whether a stream is a terminal.
+bool is_terminal(std::FILE* stream) noexcept;
+// The processors this process may run on.
+int usable_processors() noexcept;
+// The system's words for an error number.
+std::string error_text(int error);
+
+// 5. Signals that end the process.
+
+// Makes every signal that can be caught and whose default ends the process
+// (but SIGXFSZ, which makes a too-large write fail instead) remove the file
+// named by set_file_to_remove() before it ends the process the usual way.
+// A signal the caller had ignored (as nohup does) stays ignored, but for a
+// broken pipe, which the console's reader sends.
+void remove_file_on_ending_signals() noexcept;
+// Names the file those signals remove, or none for nullptr. The text must
+// live until it is replaced.
+void set_file_to_remove(const char* path) noexcept;
+
+// Holds those signals back while it lives, so that the file to remove and
+// the files on disk change together.
+class ending_signals_held {
+public:
+    ending_signals_held() noexcept;
+    ~ending_signals_held();
+    ending_signals_held(const ending_signals_held&) = delete;
+    ending_signals_held& operator=(const ending_signals_held&) = delete;
+
+private:
+    alignas(8) unsigned char before_[128]; // the signal mask to restore
+};
+
+} // namespace qorvalen::platform

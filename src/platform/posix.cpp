@@ -1,0 +1,354 @@
+// platform/: the calls into a POSIX system (Linux).
+
+#include "platform/platform.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/faults.hpp"
+
+namespace qorvalen::platform {
+
+namespace {
+
+// Sets errno and returns true when the test build is to fail this call;
+// the shipped program fails none on purpose.
+bool fails_on_purpose([[maybe_unused]] faulty_call call) noexcept
+{
+#ifdef QORVALEN_FAULT_INJECTION
+    if (const injected_fault fault = fault_for(call); fault.error != 0) {
+        errno = fault.error;
+        return true;
+    }
+#endif
+    return false;
+}
+
+// The bytes a read asks for: fewer in the test build, when it is to take
+// fewer than it could.
+std::size_t read_size(std::size_t size) noexcept
+{
+#ifdef QORVALEN_FAULT_INJECTION
+    if (fault_for(faulty_call::short_read).short_read && size > 1)
+        return size / 2;
+#endif
+    return size;
+}
+
+file_status status_from(const struct stat& status) noexcept
+{
+    file_status result;
+    result.kind = S_ISREG(status.st_mode)   ? file_kind::regular
+                  : S_ISDIR(status.st_mode) ? file_kind::folder
+                                            : file_kind::other;
+    result.size = static_cast<std::int64_t>(status.st_size);
+    result.device = static_cast<std::uint64_t>(status.st_dev);
+    result.file = static_cast<std::uint64_t>(status.st_ino);
+    result.links = static_cast<std::uint64_t>(status.st_nlink);
+    result.mode = static_cast<unsigned>(status.st_mode & 07777);
+    result.owner = static_cast<std::uint64_t>(status.st_uid);
+    result.group = static_cast<std::uint64_t>(status.st_gid);
+    return result;
+}
+
+// The folder of a path.
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+int standard_input() noexcept
+{
+    return STDIN_FILENO;
+}
+
+int open_for_reading(const std::string& path) noexcept
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        errno = EISDIR;
+        return -1;
+    }
+    return descriptor;
+}
+
+long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept
+{
+    if (fails_on_purpose(faulty_call::read))
+        return -1;
+    size = read_size(size);
+    for (;;) {
+        const long got = offset >= 0 ? static_cast<long>(pread(descriptor, bytes, size, offset))
+                                     : static_cast<long>(::read(descriptor, bytes, size));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+void close(int descriptor) noexcept
+{
+    ::close(descriptor);
+}
+
+file_status status_of(int descriptor) noexcept
+{
+    struct stat status {};
+    return fstat(descriptor, &status) == 0 ? status_from(status) : file_status{};
+}
+
+file_status status_of(const std::string& path) noexcept
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status_from(status) : file_status{};
+}
+
+bool follow_links(const std::string& path, std::string& target)
+{
+    // As many links as the system follows in one path.
+    constexpr int max_links = 40;
+    target = path;
+    for (int hop = 0;; ++hop) {
+        struct stat status {};
+        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return true; // the file itself, or a name not taken yet
+        if (hop == max_links) {
+            errno = ELOOP;
+            return false;
+        }
+        std::vector<char> link(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + PATH_MAX);
+        const ssize_t length = readlink(target.c_str(), link.data(), link.size());
+        if (length < 0)
+            return false;
+        const std::string next(link.data(), static_cast<std::size_t>(length));
+        target = next.front() == '/' ? next : folder_of(target) + "/" + next;
+    }
+}
+
+bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept
+{
+    if (fails_on_purpose(faulty_call::write))
+        return false;
+    while (count > 0) {
+        const ssize_t written = ::write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+int open_for_writing(const std::string& path) noexcept
+{
+    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+int open_or_create_for_writing(const std::string& path) noexcept
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+}
+
+bool empty_file(int descriptor) noexcept
+{
+    return ftruncate(descriptor, 0) == 0;
+}
+
+int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
+{
+    if (fails_on_purpose(faulty_call::create))
+        return -1;
+    const std::string folder = folder_of(path);
+    constexpr const char* unique = "XXXXXX";
+    // Names up to the folder's limit, which is 255 bytes on most file systems.
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t room = static_cast<std::size_t>(longest > 0 ? longest : 255) - std::strlen(unique);
+    std::string pattern = folder + "/" + name_start.substr(0, room) + unique;
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0)
+        return -1;
+    fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    created = pattern;
+    return descriptor;
+}
+
+void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept
+{
+    struct stat status {};
+    if (fstat(from_descriptor, &status) != 0)
+        return;
+    if (fchown(to_descriptor, status.st_uid, status.st_gid) != 0) {
+        // Another owner cannot be given by this user; the new file is its own.
+    }
+    fchmod(to_descriptor, status.st_mode & 07777);
+    // The extended attributes, the access control lists among them, one by
+    // one: those this user may not set (another's security labels, say) are
+    // left out.
+    const ssize_t names_size = flistxattr(from_descriptor, nullptr, 0);
+    if (names_size <= 0)
+        return;
+    std::vector<char> names(static_cast<std::size_t>(names_size));
+    const ssize_t listed = flistxattr(from_descriptor, names.data(), names.size());
+    std::vector<char> value;
+    for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
+        const char* name = names.data() + at;
+        const ssize_t size = fgetxattr(from_descriptor, name, nullptr, 0);
+        if (size < 0)
+            continue;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(from_descriptor, name, value.data(), value.size());
+        if (got >= 0)
+            fsetxattr(to_descriptor, name, value.data(), static_cast<std::size_t>(got), 0);
+    }
+}
+
+void give_default_mode(int descriptor) noexcept
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+}
+
+bool flush_to_disk(int descriptor) noexcept
+{
+    return fsync(descriptor) == 0;
+}
+
+bool close_written(int descriptor) noexcept
+{
+    if (fails_on_purpose(faulty_call::close)) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+        return false;
+    }
+    return ::close(descriptor) == 0;
+}
+
+bool replace_file(const std::string& from, const std::string& to) noexcept
+{
+    if (fails_on_purpose(faulty_call::rename))
+        return false;
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+void remove_file(const char* path) noexcept
+{
+    unlink(path);
+}
+
+void open_closed_standard_descriptors() noexcept
+{
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+            ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY); // takes the lowest number
+}
+
+bool is_terminal(std::FILE* stream) noexcept
+{
+    return isatty(fileno(stream)) != 0;
+}
+
+int usable_processors() noexcept
+{
+    cpu_set_t usable;
+    return sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+}
+
+std::string error_text(int error)
+{
+    return std::strerror(error);
+}
+
+namespace {
+
+// The file to remove when a signal ends the run; null when there is none.
+// A lock-free atomic is safe to read in a signal handler.
+std::atomic<const char*> file_to_remove{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// The signals sent to end the process, by others or by its limits, that can
+// be caught, but SIGXFSZ: left as it is, it makes a too-large write fail.
+// The faults of the process itself (SIGSEGV and its kin) are left to the
+// system and to the sanitizers that report them.
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR};
+
+// Removes the file, then ends the process by the signal as if it had not
+// been caught. Calls only async-signal-safe functions.
+extern "C" void remove_and_end(int signal_number)
+{
+    if (const char* path = file_to_remove.load())
+        unlink(path);
+    std::signal(signal_number, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    raise(signal_number);
+}
+
+sigset_t ending_signal_set() noexcept
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : ending_signals)
+        sigaddset(&set, signal_number);
+    return set;
+}
+
+} // namespace
+
+void remove_file_on_ending_signals() noexcept
+{
+    for (const int signal_number : ending_signals) {
+        struct sigaction action {};
+        sigaction(signal_number, nullptr, &action);
+        if (action.sa_handler == SIG_IGN && signal_number != SIGPIPE)
+            continue;
+        action.sa_handler = remove_and_end;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+void set_file_to_remove(const char* path) noexcept
+{
+    file_to_remove.store(path);
+}
+
+ending_signals_held::ending_signals_held() noexcept
+{
+    static_assert(sizeof(sigset_t) <= sizeof before_);
+    const sigset_t held = ending_signal_set();
+    sigprocmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(before_));
+}
+
+ending_signals_held::~ending_signals_held()
+{
+    sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(before_), nullptr);
+}
+
+} // namespace qorvalen::platform

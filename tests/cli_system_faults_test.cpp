@@ -1,0 +1,120 @@
+// Runs a build of the tool whose system calls fail as QORVALEN_FAULTS asks
+// (a short read, a failing read, write, new file, close or rename) and
+// checks what each failure gives: the status, standard output, the reason on
+// standard error, that an earlier output is whole and that nothing is left
+// behind.
+
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::banner;
+using test_support::read_file;
+using test_support::run_binary;
+using test_support::temp_folder;
+using test_support::write_file;
+
+const std::string old_output = "the table of an earlier run\n";
+
+// A table of some 2 MB, read in several blocks, and a row of it converted.
+std::string table()
+{
+    std::string text = "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nfifth\n";
+    while (text.size() < 2'000'000)
+        text += "2000 1 1 2 4 2 1\n";
+    return text;
+}
+
+struct fault_case {
+    const char* name;
+    const char* faults; // QORVALEN_FAULTS
+    int status;
+    std::string out; // after the banner and the column report
+    std::string err;
+    bool replaced; // the output holds the new table
+};
+
+void PrintTo(const fault_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SystemFaults : public testing::TestWithParam<fault_case> {};
+
+TEST_P(SystemFaults, GiveTheirReasonAndKeepTheOutput)
+{
+    const fault_case& c = GetParam();
+    temp_folder folder;
+    write_file(folder / "in.txt", table());
+    const auto expected_run = test_support::run_tool({"in.txt", "expected.txt"}, folder.path());
+    ASSERT_EQ(expected_run.status, 0);
+    const std::string expected = read_file(folder / "expected.txt");
+    for (const char* threads : {"1", "4"}) {
+        write_file(folder / "out.txt", old_output);
+        const auto run = run_binary(QORVALEN_FAULTY_BINARY, {"in.txt", "out.txt"}, folder.path(),
+                                    {std::string("QORVALEN_FAULTS=") + c.faults,
+                                     std::string("QORVALEN_THREADS=") + threads, "QORVALEN_CHUNK_BYTES=100000",
+                                     "QORVALEN_BLOCK_BYTES="});
+        EXPECT_EQ(run.status, c.status) << threads << " threads";
+        EXPECT_EQ(run.out, banner + "3 columns \n" + c.out) << threads << " threads";
+        EXPECT_EQ(run.err, c.err) << threads << " threads";
+        EXPECT_TRUE(read_file(folder / "out.txt") == (c.replaced ? expected : old_output)) << threads << " threads";
+        EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemFaults, testing::Values(
+    // name                faults              status  standard output, then error       replaced
+    fault_case{"ShortReads", "short_read", 0, "ready..\n", "", true},
+    fault_case{"ReadFails", "read=EIO@3", 2, "error reading input file\n",
+               "qorvalen: cannot read 'in.txt': Input/output error\n", false},
+    fault_case{"DiskFull", "write=ENOSPC", 5, "error writing file out.txt\n",
+               "qorvalen: cannot write 'out.txt': No space left on device\n", false},
+    fault_case{"QuotaExceeded", "write=EDQUOT@2", 5, "error writing file out.txt\n",
+               "qorvalen: cannot write 'out.txt': Disk quota exceeded\n", false},
+    fault_case{"CloseFails", "close=EIO", 5, "error writing file out.txt\n",
+               "qorvalen: cannot write 'out.txt': Input/output error\n", false},
+    fault_case{"RenameBusy", "rename=EBUSY", 5, "error writing file out.txt\n",
+               "qorvalen: cannot replace 'out.txt': Device or resource busy\n", false},
+    fault_case{"RenameAcrossDevices", "rename=EXDEV", 5, "error writing file out.txt\n",
+               "qorvalen: cannot replace 'out.txt': Invalid cross-device link\n", false},
+    fault_case{"RenameRefused", "rename=EPERM", 5, "error writing file out.txt\n",
+               "qorvalen: cannot replace 'out.txt': Operation not permitted\n", false}),
+    [](const testing::TestParamInfo<fault_case>& param_info) { return std::string(param_info.param.name); });
+
+// A new file that cannot be made for want of room fails the run before any
+// conversion; one the folder refuses for want of the right to make it
+// leaves the output to be written in place.
+TEST(SystemFaultsOfTheNewFile, FailTheRunUnlessTheFolderRefusesIt)
+{
+    temp_folder folder;
+    write_file(folder / "in.txt", table());
+    const struct {
+        const char* faults;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"create=ENOSPC", 3, "error opeinng file out.txt\n", "qorvalen: cannot open 'out.txt': No space left on device\n"},
+        {"create=EDQUOT", 3, "error opeinng file out.txt\n", "qorvalen: cannot open 'out.txt': Disk quota exceeded\n"},
+        {"create=EACCES", 0, "3 columns \nready..\n", ""},
+        {"create=EROFS", 0, "3 columns \nready..\n", ""},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / "out.txt", old_output);
+        const auto run = run_binary(QORVALEN_FAULTY_BINARY, {"in.txt", "out.txt"}, folder.path(),
+                                    {std::string("QORVALEN_FAULTS=") + c.faults});
+        EXPECT_EQ(run.status, c.status) << c.faults;
+        EXPECT_EQ(run.out, banner + c.out) << c.faults;
+        EXPECT_EQ(run.err, c.err) << c.faults;
+        EXPECT_EQ(read_file(folder / "out.txt") == old_output, c.status != 0) << c.faults;
+        EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << c.faults;
+    }
+}
+
+} // namespace
