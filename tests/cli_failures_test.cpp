@@ -51,6 +51,9 @@ TEST_P(Failures, LeaveEveryFileAsItWas)
     write_file(folder / "in.txt", c.input);
     fs::create_hard_link(folder / "in.txt", folder / "hard.txt");
     fs::create_symlink("in.txt", folder / "soft.txt");
+    fs::create_symlink("loop_b", folder / "loop_a");
+    fs::create_symlink("loop_a", folder / "loop_b");
+    fs::create_symlink("loop_self", folder / "loop_self");
     for (const bool earlier_output : {true, false}) {
         if (earlier_output)
             write_file(folder / "out.txt", old_output);
@@ -67,6 +70,9 @@ TEST_P(Failures, LeaveEveryFileAsItWas)
         else
             EXPECT_FALSE(fs::exists(folder / "out.txt"));
         EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << when;
+        EXPECT_EQ(fs::read_symlink(folder / "loop_a"), "loop_b");
+        EXPECT_EQ(fs::read_symlink(folder / "loop_b"), "loop_a");
+        EXPECT_EQ(fs::read_symlink(folder / "loop_self"), "loop_self");
     }
 }
 
@@ -107,6 +113,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  "qorvalen: cannot open 'nowhere/out.txt': No such file or directory\n"},
     failure_case{"OutputIsAFolder", table, {"in.txt", "folder"}, 3, "error opeinng file folder\n",
                  "qorvalen: cannot open 'folder': Is a directory\n"},
+    failure_case{"OutputNameEmpty", table, {"in.txt", ""}, 3, "error opeinng file \n",
+                 "qorvalen: cannot open '': No such file or directory\n"},
+    // Links that run in a circle name no file: they are left as they are.
+    failure_case{"OutputIsALinkLoop", table, {"in.txt", "loop_a"}, 3, "error opeinng file loop_a\n",
+                 "qorvalen: cannot open 'loop_a': Too many levels of symbolic links\n"},
+    failure_case{"OutputIsALinkToItself", table, {"in.txt", "loop_self"}, 3, "error opeinng file loop_self\n",
+                 "qorvalen: cannot open 'loop_self': Too many levels of symbolic links\n"},
     failure_case{"OutputIsTheInput", table, {"in.txt", "in.txt"}, 3,
                  "error: output file in.txt is the input file; nothing was written\n", ""},
     failure_case{"OutputIsTheInputSpeltAnotherWay", table, {"in.txt", "sub/../in.txt"}, 3,

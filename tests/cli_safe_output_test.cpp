@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +52,8 @@ protected:
 
     // The new files of runs that were never removed.
     std::vector<std::string> leftovers() const { return test_support::leftovers(folder.path()); }
+    struct stat before_status_ {};
+
     void write_old_output(const fs::path& path)
     {
         write_file(path, old_output);
@@ -130,6 +133,71 @@ TEST_F(SafeOutput, FinishedRunReplacesTheOutputKeepingItsModeAndLinks)
     EXPECT_TRUE(leftovers().empty());
 }
 
+// Names up to the 255 bytes a folder takes: the new file's name is cut
+// short to fit, so that the output is still replaced whole, and a failed
+// run leaves it as it was.
+TEST_F(SafeOutput, LongOutputNamesAreReplacedWhole)
+{
+    write_file(folder / "in.txt", table);
+    ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
+    const std::string expected = read_file(folder / "expected.txt");
+    write_file(folder / "short.txt", "title\n");
+    for (const std::size_t length : {238u, 239u, 246u, 255u}) {
+        const std::string name(length, 'n');
+        write_old_output(folder / name);
+        ASSERT_NE(stat((folder / name).c_str(), &before_status_), -1);
+        const ino_t old_file = before_status_.st_ino;
+        // A failed run (the input too short) leaves the old output whole.
+        EXPECT_EQ(run_tool({"short.txt", name}, folder.path()).status, 2) << length;
+        EXPECT_EQ(read_file(folder / name), old_output) << length;
+        // A finished one replaces it with a new file.
+        EXPECT_EQ(run_tool({"in.txt", name}, folder.path()).status, 0) << length;
+        EXPECT_EQ(read_file(folder / name), expected) << length;
+        ASSERT_NE(stat((folder / name).c_str(), &before_status_), -1);
+        EXPECT_NE(before_status_.st_ino, old_file) << length << ": written in place";
+        EXPECT_TRUE(leftovers().empty()) << length;
+        fs::remove(folder / name);
+    }
+}
+
+// The extended attributes of the replaced file, its access control list
+// among them, are kept, as cp -a keeps them.
+TEST_F(SafeOutput, ReplacedOutputKeepsItsExtendedAttributesAndAccessList)
+{
+    write_file(folder / "in.txt", table);
+    write_old_output(folder / "out.txt");
+    const std::string path = (folder / "out.txt").string();
+    const std::string note = "gauged at Steyr";
+    if (setxattr(path.c_str(), "user.station", note.data(), note.size(), 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here";
+    // A POSIX access list in the kernel's form: owner rw, user 4242 r, group
+    // r, mask r, others none.
+    struct acl_entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        acl_entry entries[5] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4242}, {0x04, 4, 0xFFFFFFFF},
+                                {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+    } access_list;
+    const bool has_access_list =
+        setxattr(path.c_str(), "system.posix_acl_access", &access_list, sizeof access_list, 0) == 0;
+    ASSERT_EQ(run_tool({"in.txt", "out.txt"}, folder.path()).status, 0);
+    EXPECT_NE(read_file(folder / "out.txt"), old_output);
+    char value[64] = {};
+    const ssize_t length = getxattr(path.c_str(), "user.station", value, sizeof value);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(length, 0))), note);
+    if (has_access_list) {
+        decltype(access_list) kept{};
+        EXPECT_EQ(getxattr(path.c_str(), "system.posix_acl_access", &kept, sizeof kept),
+                  static_cast<ssize_t>(sizeof kept));
+        EXPECT_EQ(kept.entries[1].id, 4242u);
+        EXPECT_EQ(kept.entries[1].permissions, 4u);
+    }
+}
+
 TEST_F(SafeOutput, FolderThatTakesNoNewFileIsWrittenInPlace)
 {
     fs::create_directory(folder / "fixed");
@@ -149,7 +217,10 @@ TEST_F(SafeOutput, FolderThatTakesNoNewFileIsWrittenInPlace)
 TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
 {
     const std::string rows = long_table(1);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // Every signal sent to end a process whose default does so; SIGKILL cannot
+    // be caught, and SIGXFSZ is left to make a too-large write fail.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                    SIGXCPU, SIGABRT}) {
         write_old_output(folder / "out.txt");
         fs::remove(folder / "feed");
         ASSERT_EQ(mkfifo((folder / "feed").c_str(), 0600), 0);

@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemFaults, testing::Values(
                "qorvalen: cannot write 'out.txt': No space left on device\n", false},
     fault_case{"QuotaExceeded", "write=EDQUOT@2", 5, "error writing file out.txt\n",
                "qorvalen: cannot write 'out.txt': Disk quota exceeded\n", false},
+    fault_case{"FlushFails", "flush=EIO", 5, "error writing file out.txt\n",
+               "qorvalen: cannot write 'out.txt': Input/output error\n", false},
     fault_case{"CloseFails", "close=EIO", 5, "error writing file out.txt\n",
                "qorvalen: cannot write 'out.txt': Input/output error\n", false},
     fault_case{"RenameBusy", "rename=EBUSY", 5, "error writing file out.txt\n",

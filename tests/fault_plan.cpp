@@ -3,7 +3,7 @@
 //   CALL=ERROR      every such call fails with that error number
 //   CALL=ERROR@N    the Nth such call (from 1) and every one after it fail
 //   short_read      every read takes half the bytes it could
-// CALL is read, write, create, close or rename; ERROR one of EIO, ENOSPC,
+// CALL is read, write, create, flush, close or rename; ERROR one of EIO, ENOSPC,
 // EDQUOT, EBUSY, EXDEV, EPERM, EACCES, EROFS.
 
 #include "platform/faults.hpp"
@@ -18,7 +18,7 @@ namespace qorvalen::platform {
 
 namespace {
 
-constexpr int call_kinds = 6;
+constexpr int call_kinds = 7;
 
 struct plan {
     plan(); // reads QORVALEN_FAULTS
@@ -43,7 +43,7 @@ int error_named(const std::string& name)
 
 int call_named(const std::string& name)
 {
-    const char* const names[call_kinds] = {"read", "short_read", "write", "create", "close", "rename"};
+    const char* const names[call_kinds] = {"read", "short_read", "write", "create", "flush", "close", "rename"};
     for (int kind = 0; kind < call_kinds; ++kind)
         if (name == names[kind])
             return kind;

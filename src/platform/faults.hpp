@@ -7,7 +7,7 @@
 namespace qorvalen::platform {
 
 // The calls that can be made to fail, and reads that can be made short.
-enum class faulty_call { read, short_read, write, create, close, rename };
+enum class faulty_call { read, short_read, write, create, flush, close, rename };
 
 // What the next such call is to do: fail with this error number (0: not),
 // or, for a short read, take fewer bytes than it could.

@@ -88,6 +88,8 @@ void give_default_mode(int descriptor) noexcept;
 // Makes what was written to the file reach the disk. Returns false when
 // that failed.
 bool flush_to_disk(int descriptor) noexcept;
+// Makes the folder of path keep on disk the names given in it so far.
+void flush_folder_of(const std::string& path) noexcept;
 // Closes a descriptor written to. Returns false when closing failed: its
 // last writes may not have reached the file.
 bool close_written(int descriptor) noexcept;

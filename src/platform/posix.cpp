@@ -232,7 +232,18 @@ void give_default_mode(int descriptor) noexcept
 
 bool flush_to_disk(int descriptor) noexcept
 {
+    if (fails_on_purpose(faulty_call::flush))
+        return false;
     return fsync(descriptor) == 0;
+}
+
+void flush_folder_of(const std::string& path) noexcept
+{
+    const int folder = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    fsync(folder);
+    ::close(folder);
 }
 
 bool close_written(int descriptor) noexcept

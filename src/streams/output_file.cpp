@@ -94,7 +94,15 @@ void output_file::begin() noexcept
 
 bool output_file::commit()
 {
-    const bool closed = platform::close_written(descriptor_);
+    // A new file reaches the disk before it takes the output's name, and the
+    // name after: a power loss leaves the old table or the new one, whole.
+    const bool flushed = replacement_.empty() || platform::flush_to_disk(descriptor_);
+    const int flush_error = errno;
+    bool closed = platform::close_written(descriptor_);
+    if (closed && !flushed) {
+        closed = false;
+        errno = flush_error;
+    }
     descriptor_ = -1;
     failed_step_ = "write";
     if (replacement_.empty())
@@ -104,6 +112,8 @@ bool output_file::commit()
     if (closed) {
         failed_step_ = "replace";
         renamed = platform::replace_file(replacement_, target_);
+        if (renamed)
+            platform::flush_folder_of(target_);
     }
     const int error = errno;
     if (!renamed)

@@ -5,6 +5,7 @@
 //   byte 1: the header row count argument (a small number, or a word)
 //   byte 2: the column count argument (a small number, or a word)
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,7 +71,14 @@ std::pair<int, std::string> run_once(std::vector<std::string> arguments, const s
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    // The tool makes the signals that end a process remove its new file;
+    // libFuzzer's own handlers, which report a failing case, come back after.
+    struct sigaction saved[32];
+    for (int signal_number = 1; signal_number < 32; ++signal_number)
+        sigaction(signal_number, nullptr, &saved[signal_number]);
     const int status = qorvalen_main(static_cast<int>(arguments.size()), argv.data());
+    for (int signal_number = 1; signal_number < 32; ++signal_number)
+        sigaction(signal_number, &saved[signal_number], nullptr);
     std::fflush(stdout);
     if (status < 0 || status > 5)
         std::abort();
