@@ -133,12 +133,21 @@ int open_files(run_state& run, int argc, char** argv)
 // Says why the opening lines hold no columns to count.
 void explain_short_input(const run_state& run, const opening_lines& lines)
 {
-    std::string reason = lines.count == 0   ? "the input is empty"
-                         : lines.count == 1 ? "the input has only one line"
-                                            : "its second line has " + std::to_string(lines.second.size()) +
-                                                  " characters, and the columns begin after the first 12";
-    if (lines.count == 1 && lines.first.find('\r') != std::string::npos)
-        reason += ", which holds carriage returns: classic Macintosh line ends, which tr '\\r' '\\n' converts";
+    std::string reason;
+    if (lines.too_long != 0)
+        reason = std::string(lines.too_long == 1 ? "its first" : "its second") +
+                 " line is longer than the 64 MiB a header row may hold";
+    else if (lines.count == 0)
+        reason = "the input is empty";
+    else if (lines.count == 1)
+        reason = "the input has only one line";
+    else
+        reason = "its second line has " + std::to_string(lines.second.size()) +
+                 " characters, and the columns begin after the first 12";
+    const std::string& last = lines.too_long == 2 ? lines.second : lines.first;
+    if ((lines.count == 1 || lines.too_long != 0) && last.find('\r') != std::string::npos)
+        reason += std::string(lines.too_long != 0 ? " and holds" : ", which holds") +
+                  " carriage returns: classic Macintosh line ends, which tr '\\r' '\\n' converts";
     explain("read", input_name(run), reason);
 }
 

@@ -41,26 +41,6 @@ void warn_about_header(const run_findings& found)
                            " header rows");
 }
 
-// The line cuts of the header rows and of the data rows, as one count.
-line_cuts all_cuts(const run_findings& found)
-{
-    line_cuts cuts = found.header.cuts;
-    cuts.append(found.data.cuts, 1);
-    return cuts;
-}
-
-void warn_about_cut_lines(const line_cuts& cuts, const run_findings& found)
-{
-    if (cuts.count == 0)
-        return;
-    std::string text = "the rest of this line is longer than the " + number(max_line_chars) +
-                       " characters one line read takes; what follows them is read as the next line";
-    if (cuts.first_holds_carriage_returns)
-        text += " (the first lines hold carriage returns and no line feed: classic Macintosh line ends, "
-                "which tr '\\r' '\\n' converts)";
-    warn(found, cuts.first_line, text);
-}
-
 // The first row that ran onto a later line, the second header row or a data row.
 void warn_about_run_on_rows(const run_findings& found)
 {
@@ -108,8 +88,6 @@ void print_total(const run_findings& found, const char* what, std::int64_t count
 
 void print_warnings(const run_findings& found)
 {
-    const line_cuts cuts = all_cuts(found);
-    warn_about_cut_lines(cuts, found);
     warn_about_header(found);
     warn_about_run_on_rows(found);
     warn_about_left_over_fields(found);
@@ -117,7 +95,6 @@ void print_warnings(const run_findings& found)
     const std::int64_t ran_on = found.header.ran_on.count + found.data.ran_on.count;
     print_total(found, "rows that ran onto a later line", ran_on);
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);
-    print_total(found, "lines longer than one line read", cuts.count);
 }
 
 } // namespace qorvalen

@@ -166,11 +166,23 @@ TEST_F(Conversion, ValuesAfterAnUnreadableOneAreStillWritten)
     EXPECT_NE(run.err.find("in.txt:6: cannot read \"-\" as a number"), std::string::npos) << run.err;
 }
 
-TEST_F(Conversion, LinesAreReadAtMost1999CharactersAtATime)
+TEST_F(Conversion, LinesOfAnyLengthAreReadWhole)
 {
-    const std::string h1998(1998, 'h');
-    const std::string h1999(1999, 'h');
-    const std::string blanks(1999, ' ');
+    const std::string long_header(100'000, 'h');
+    const std::string blanks(300'000, ' ');
+    // The second row of 400 catchments: 2,413 characters.
+    std::string wide_second = "YY\tMM\tDD\tHH";
+    std::string wide_heading = "YY\tMM\tDD\tHH";
+    std::string wide_row = "2000 1 1 2";
+    for (int catchment = 1001; catchment <= 1400; ++catchment) {
+        wide_second += '\t';
+        wide_second += std::to_string(catchment);
+        wide_heading += "\t0.000";
+        wide_row += " 4";
+    }
+    std::string wide_out = "2000\t1\t1\t2";
+    for (int catchment = 0; catchment < 400; ++catchment)
+        wide_out += "\t0.25000";
     const struct {
         const char* name;
         std::string input;
@@ -179,28 +191,24 @@ TEST_F(Conversion, LinesAreReadAtMost1999CharactersAtATime)
         std::string columns; // the column report
         int status;
     } cases[] = {
-        // A header line of 1,999 characters with its line end is one line.
-        {"HeaderLineFits", "t\nYY\tMM\tDD\tHH\t1\n" + h1998 + "\n" + h1998 + "\nfifth\n1 1 1 2 4\n", {},
-         "t\r\nYY\tMM\tDD\tHH\t0.000\r\n" + h1998 + "\r\n" + h1998 + "\r\nfifth\r\n1\t1\t1\t2\t0.25000\r\n", "1 columns \n", 0},
-        // One more, and its line end is the next header row: "fifth" is then
-        // read as data.
-        {"HeaderLineInTwoPieces", "t\nYY\tMM\tDD\tHH\t1\n" + h1999 + "\n" + h1999 + "\nfifth\n1 1 1 2 4\n", {},
-         "t\r\nYY\tMM\tDD\tHH\t0.000\r\n" + h1999 + "\r\n" + h1999, "1 columns \n", 4},
-        // The rest of a row after its last value, line end included, is
-        // dropped when it holds 1,999 characters...
-        {"RestOfRowFits", header_in + "1 1 2 2 1 2" + blanks + "1 1 2 3 4 5\n", {},
+        // Header rows of any length are copied as they are.
+        {"LongHeaderRows", "t\nYY\tMM\tDD\tHH\t1\n" + long_header + "\n" + long_header + "\nfifth\n1 1 1 2 4\n", {},
+         "t\r\nYY\tMM\tDD\tHH\t0.000\r\n" + long_header + "\r\n" + long_header + "\r\nfifth\r\n1\t1\t1\t2\t0.25000\r\n",
+         "1 columns \n", 0},
+        // The rest of a row after its last value is dropped, however long.
+        {"LongRestOfARow", header_in + "1 1 2 2 1 2" + blanks + "1 1 2 3 4 5\n1 1 2 3 4 5\n", {},
          header_out + "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "2 columns \n", 0},
-        // ...and with one blank less the line read takes the next row's "1".
-        {"RestOfRowTakesTheNextField", header_in + "1 1 2 2 1 2" + blanks.substr(1) + "1 1 2 3 4 5\n", {},
-         header_out + "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t2\t3\t4\t0.20000\r\n", "2 columns \n", 4},
-        // A first line of more: the second read takes its rest, here 12
-        // characters and one column, and the first piece is copied as read.
-        {"FirstLineInTwoPieces", std::string(1999, 'a') + "YY\tMM\tDD\tHH\t101\nrest\n", {"2"},
-         std::string(1999, 'a') + "YY\tMM\tDD\tHH\t0.000\r\n", "1 columns \n", 4},
+        // A long first line is copied whole; the columns are counted in the
+        // second line.
+        {"LongFirstLine", std::string(3000, 'a') + "\nYY\tMM\tDD\tHH\t101\n", {"2"},
+         std::string(3000, 'a') + "\r\nYY\tMM\tDD\tHH\t0.000\r\n", "1 columns \n", 0},
+        // A table of 400 catchments is counted over its whole second row.
+        {"WideTable", "title\n" + wide_second + "\n" + wide_row + "\n", {"2"},
+         "title\r\n" + wide_heading + "\r\n" + wide_out + "\r\n", "400 columns \n", 0},
     };
     for (const auto& c : cases) {
         const auto run = convert(c.input, c.arguments);
-        EXPECT_EQ(output(), c.output) << c.name;
+        EXPECT_TRUE(output() == c.output) << c.name;
         EXPECT_EQ(run.out, banner + c.columns + "ready..\n") << c.name;
         EXPECT_EQ(run.status, c.status) << c.name;
     }

@@ -89,24 +89,27 @@ TEST_F(Faults, HugeInputOfLongLinesKeepsMemoryFlat)
     EXPECT_LT(run.peak_memory_kib, test_support::sanitizer_memory_factor * (64 + 8 * threads) * 1024);
 }
 
-TEST_F(Faults, CarriageReturnsAloneKeepMemoryFlat)
+TEST_F(Faults, FirstLineBeyond64MiBIsRefused)
 {
-    // 30 MB of rows ended by carriage returns alone hold no line feed to cut
-    // chunks at: they are converted by one thread, in line reads of 1,999
-    // characters, whatever threads are asked for.
+    // 70 MB of rows ended by carriage returns alone are one line: the first
+    // two lines are held whole, up to 64 MiB each, so this one is refused
+    // before the output is touched, in bounded memory.
     std::string rows;
     for (int row = 0; row < 1000; ++row)
         rows += "2000 1 1 2 4 2 1 0.5 0.25 8 16 32 64 128\r";
     {
         std::ofstream file(folder / "in.txt", std::ios::binary);
         file << "t\r00\t00\t00\t00\t1\t2\r";
-        for (int block = 0; block < 700; ++block)
+        for (int block = 0; block < 1700; ++block)
             file << rows;
     }
-    const auto run = run_tool({"in.txt", "out.txt"}, folder.path(), {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES="});
-    EXPECT_EQ(run.status, 4) << run.err;
-    // Chunks for four threads would hold the whole file, and four caches.
-    EXPECT_LT(run.peak_memory_kib, test_support::sanitizer_memory_factor * 24 * 1024);
+    const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, test_support::banner + "error reading input file\n");
+    EXPECT_EQ(run.err, "qorvalen: cannot read 'in.txt': its first line is longer than the 64 MiB a header row may "
+                       "hold and holds carriage returns: classic Macintosh line ends, which tr '\\r' '\\n' converts\n");
+    EXPECT_FALSE(fs::exists(folder / "out.txt"));
+    EXPECT_LT(run.peak_memory_kib, test_support::sanitizer_memory_factor * 320 * 1024);
 }
 
 } // namespace

@@ -124,12 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + "2000 1 1 2 4 5 8\r\n2000 1 1 3 2 1 0\r\n", "3 columns \n",
                    w + ": there are no data rows after the 7 header rows\n", 0},
 
-    // The rest of a row past its values is longer than one line read: the
-    // rows still convert, as blanks follow.
+    // The rest of a row past its values is dropped whole, however long.
     irregular_case{"LongRestOfARow", header_in + "2000 1 1 2 4 5 8" + long_rest + "\n2000 1 1 3 2 1 0\n", {"5", "3"},
-                   header_out + rows_out, "3 columns 101\t102\t103\n\n",
-                   w + ":6: the rest of this line is longer than the 1999 characters one line read takes; what "
-                       "follows them is read as the next line\n" + w + ": lines longer than one line read: 1\n", 0}),
+                   header_out + rows_out, "3 columns 101\t102\t103\n\n", "", 0}),
     [](const testing::TestParamInfo<irregular_case>& param_info) { return std::string(param_info.param.name); });
 
 class Irregular : public testing::Test {
@@ -139,22 +136,13 @@ protected:
 
 TEST_F(Irregular, MacintoshLineEndsAreNamed)
 {
-    // Carriage returns alone: one line, read in pieces of 1,999 characters.
+    // Carriage returns alone: the whole table is one line, so it has no
+    // second line at all.
     std::string table = "title\r00\t00\t00\t00\t101\t102\t103\rthird\rfourth\rfifth\r";
     for (int hour = 1; hour <= 200; ++hour)
         table += "2000 1 1 " + std::to_string(hour) + " 4 5 8\r";
     write_file(folder / "in.txt", table);
-    auto run = run_tool({"in.txt", "out.txt"}, folder.path());
-    EXPECT_NE(run.err.find(w + ":1: the rest of this line is longer than the 1999 characters one line read takes; "
-                               "what follows them is read as the next line (the first lines hold carriage returns "
-                               "and no line feed: classic Macintosh line ends, which tr '\\r' '\\n' converts)\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.status, 4) << run.err;
-
-    // A short one has no second line at all.
-    write_file(folder / "in.txt", table.substr(0, 200));
-    run = run_tool({"in.txt", "out.txt"}, folder.path());
+    const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
     EXPECT_EQ(run.out, banner + "error reading input file\n");
     EXPECT_EQ(run.err, "qorvalen: cannot read 'in.txt': the input has only one line, which holds carriage returns: "
                        "classic Macintosh line ends, which tr '\\r' '\\n' converts\n");

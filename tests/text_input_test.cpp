@@ -24,7 +24,6 @@ std::string transcript_with_blocks(const std::string& input, const std::string& 
     test_support::write_file(folder / "in", input);
     text_input in;
     EXPECT_TRUE(in.open((folder / "in").string(), block_size));
-    qorvalen::line_cuts cuts;
     std::string result;
     for (char read : reads) {
         if (!result.empty())
@@ -46,10 +45,10 @@ std::string transcript_with_blocks(const std::string& input, const std::string& 
             }
             break;
         case 'l':
-            result += in.read_line(line, cuts) ? line : "<end>";
+            result += in.read_line(line) ? line : "<end>";
             break;
         case 's':
-            in.skip_line(cuts);
+            in.skip_line();
             result += "skipped";
             break;
         }
@@ -184,12 +183,13 @@ TEST(TextInput, LineReadsAndLineEnds)
         EXPECT_EQ(transcript(c.input, c.reads), c.expected) << c.input;
 }
 
-TEST(TextInput, LineReadTakesAtMost1999Characters)
+TEST(TextInput, LineReadsTakeWholeLinesOfAnyLength)
 {
-    const std::string line(1999, 'x');
-    EXPECT_EQ(transcript(line + "\n", "ll"), line + "|\n");
-    EXPECT_EQ(transcript(line + "y\n", "ll"), line + "|y\n");
-    EXPECT_EQ(transcript(std::string(1998, 'x') + "\r\n", "ll"), std::string(1998, 'x') + "\n|<end>");
+    for (const std::size_t length : {1999u, 2000u, 300'000u}) {
+        const std::string line(length, 'x');
+        EXPECT_EQ(transcript(line + "y\r\nz\n", "ll"), line + "y\n|z\n") << length;
+        EXPECT_EQ(transcript(line + "\n1 2", "si"), "skipped|1") << length;
+    }
 }
 
 // Returns a random number field of one of the forms the reads take: plain
@@ -270,6 +270,17 @@ protected:
     }
 };
 
+TEST_F(TextInputBlocks, LineReadStopsPastItsLimit)
+{
+    open(std::string(100, 'x') + "\nnext\n");
+    in.restart();
+    std::string line;
+    ASSERT_TRUE(in.read_line(line, 40));
+    EXPECT_EQ(line, std::string(41, 'x'));
+    ASSERT_TRUE(in.read_line(line, 200));
+    EXPECT_EQ(line, std::string(59, 'x') + "\n");
+}
+
 TEST_F(TextInputBlocks, CrLfSplitAcrossBlocksIsOneLineEnd)
 {
     // The file is read block_size bytes at a time; a CR LF pair straddles
@@ -296,8 +307,7 @@ TEST_F(TextInputBlocks, CrLfSplitAcrossBlocksIsOneLineEnd)
             input.restart();
         std::string got;
         std::string line;
-        qorvalen::line_cuts cuts;
-        while (input.read_line(line, cuts))
+        while (input.read_line(line))
             got += line;
         EXPECT_EQ(got, expected) << (restarted ? "after the restart" : "kept for the restart");
     }
@@ -307,16 +317,15 @@ TEST_F(TextInputBlocks, RestartReplaysFromTheFirstByte)
 {
     open("first\r\nsecond line\n1 2 3\n");
     std::string line;
-    qorvalen::line_cuts cuts;
-    ASSERT_TRUE(in.read_line(line, cuts));
-    ASSERT_TRUE(in.read_line(line, cuts));
+    ASSERT_TRUE(in.read_line(line));
+    ASSERT_TRUE(in.read_line(line));
     EXPECT_EQ(line, "second line\n");
     EXPECT_EQ(in.line_number(), 3);
     in.restart();
     EXPECT_EQ(in.line_number(), 1);
-    ASSERT_TRUE(in.read_line(line, cuts));
+    ASSERT_TRUE(in.read_line(line));
     EXPECT_EQ(line, "first\n");
-    in.skip_line(cuts);
+    in.skip_line();
     std::int32_t value = 0;
     ASSERT_TRUE(in.read_integer(value));
     EXPECT_EQ(value, 1);

@@ -156,26 +156,22 @@ std::int64_t count_field_starts(std::string_view text, bool& in_field) noexcept
 
 } // namespace
 
-// Takes up to max_line_chars characters, up to and including the next line
-// end, appending them to line and counting their fields when asked.
-std::size_t text_input::take_line(std::string* line, std::int64_t* fields, line_cuts& cuts)
+// Takes the characters up to and including the next line end, or to the end
+// of the input, handing them to piece a buffered run at a time, whatever the
+// line's length; stops once more than limit characters are taken. Returns
+// how many were taken.
+template <typename handler>
+std::size_t text_input::take_line(handler&& piece, std::size_t limit)
 {
     std::size_t taken = 0;
-    bool in_field = false;
-    bool carriage_return = false; // looked for on line 1 only
-    while (taken < max_line_chars) {
+    while (taken <= limit) {
         if (pos_ == end_ && !fill())
             return taken;
         const char* start = buffer_.data() + pos_;
-        const std::size_t room = std::min(end_ - pos_, max_line_chars - taken);
+        const std::size_t room = std::min(end_ - pos_, limit - taken + 1);
         const char* newline = static_cast<const char*>(std::memchr(start, '\n', room));
         const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : room;
-        if (line != nullptr)
-            line->append(start, length);
-        if (fields != nullptr)
-            *fields += count_field_starts({start, length}, in_field);
-        if (line_ == 1 && std::memchr(start, '\r', length) != nullptr)
-            carriage_return = true;
+        piece(std::string_view(start, length));
         pos_ += length;
         taken += length;
         if (newline != nullptr) {
@@ -183,27 +179,30 @@ std::size_t text_input::take_line(std::string* line, std::int64_t* fields, line_
             return taken;
         }
     }
-    // The read is full before the line ends: the rest is the next line's.
-    if (peek() != end_of_input)
-        cuts.note(line_, carriage_return);
     return taken;
 }
 
-bool text_input::read_line(std::string& line, line_cuts& cuts)
+bool text_input::read_line(std::string& line, std::size_t limit)
 {
     line.clear();
-    return take_line(&line, nullptr, cuts) > 0;
+    return take_line([&](std::string_view piece) { line.append(piece); }, limit) > 0;
 }
 
-void text_input::skip_line(line_cuts& cuts)
+bool text_input::copy_line(text_output& out)
 {
-    take_line(nullptr, nullptr, cuts);
+    return take_line([&](std::string_view piece) { out.write_text(piece); }) > 0;
 }
 
-std::int64_t text_input::skip_line_counting_fields(line_cuts& cuts)
+void text_input::skip_line()
+{
+    take_line([](std::string_view) {});
+}
+
+std::int64_t text_input::skip_line_counting_fields()
 {
     std::int64_t fields = 0;
-    take_line(nullptr, &fields, cuts);
+    bool in_field = false;
+    take_line([&](std::string_view piece) { fields += count_field_starts(piece, in_field); });
     return fields;
 }
 

@@ -8,17 +8,16 @@
 #include "numbers/plain_number.hpp"
 #include "streams/byte_source.hpp"
 #include "streams/text_mode.hpp"
+#include "streams/text_output.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qorvalen {
-
-// Most characters one line read takes, as fgets with a 2,000-byte buffer.
-constexpr std::size_t max_line_chars = 1999;
 
 // Where a number read failed: the line it stopped on and the text there,
 // the sign or point the read used up included. The text is empty at the end
@@ -26,45 +25,6 @@ constexpr std::size_t max_line_chars = 1999;
 struct read_stop {
     std::int64_t line = 0;
     std::string text;
-};
-
-// The line reads that took max_line_chars characters and stopped before a
-// line end, so that the rest of the line was read as the next one. A line
-// taken in several pieces is one cut line.
-struct line_cuts {
-    std::int64_t count = 0;      // lines cut
-    std::int64_t first_line = 0; // the first line cut
-    std::int64_t last_line = 0;  // the last line cut
-    // The first piece cut held a carriage return, and it was cut on line 1:
-    // the line ends are most likely carriage returns alone.
-    bool first_holds_carriage_returns = false;
-
-    // Counts a cut on line, whose piece held a carriage return or not.
-    void note(std::int64_t line, bool carriage_return) noexcept
-    {
-        if (count > 0 && last_line == line)
-            return;
-        if (count == 0) {
-            first_line = line;
-            first_holds_carriage_returns = carriage_return && line == 1;
-        }
-        ++count;
-        last_line = line;
-    }
-    // Adds the cuts of a later part of the input, whose line 1 is the line
-    // part_start_line of the whole.
-    void append(const line_cuts& later, std::int64_t part_start_line) noexcept
-    {
-        if (later.count == 0)
-            return;
-        const std::int64_t first = later.first_line + part_start_line - 1;
-        if (count == 0) {
-            first_line = first;
-            first_holds_carriage_returns = later.first_holds_carriage_returns && first == 1;
-        }
-        count += later.count - (count > 0 && first == last_line ? 1 : 0);
-        last_line = later.last_line + part_start_line - 1;
-    }
 };
 
 // Reads a file the way a text-mode stream does on every system (see
@@ -132,15 +92,19 @@ public:
     // Sets the number of the line the next character stands on.
     void set_line_number(std::int64_t line) noexcept { line_ = line; }
 
-    // Reads up to max_line_chars characters into line, up to and including the
-    // next '\n', noting in cuts a read that stopped inside a line. Returns
-    // false, with line empty, at the end of the input.
-    bool read_line(std::string& line, line_cuts& cuts);
-    // Reads a line as read_line does and drops it.
-    void skip_line(line_cuts& cuts);
-    // Reads a line as read_line does and drops it; returns how many fields,
-    // runs of characters other than white space, it held.
-    std::int64_t skip_line_counting_fields(line_cuts& cuts);
+    // Reads a line into line, up to and including its '\n', whatever its
+    // length; a line of more than limit characters is read only to its
+    // limit + 1st, so line then holds more than limit. Returns false, with
+    // line empty, at the end of the input.
+    bool read_line(std::string& line, std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
+    // Writes a line to out as it is read, in pieces: memory does not grow
+    // with its length. Returns false at the end of the input.
+    bool copy_line(text_output& out);
+    // Reads a line and drops it.
+    void skip_line();
+    // Reads a line and drops it; returns how many fields, runs of
+    // characters other than white space, it held.
+    std::int64_t skip_line_counting_fields();
 
     // Tells whether the input has no character left.
     bool at_end() { return peek() == end_of_input; }
@@ -218,7 +182,8 @@ private:
     void drop_taken() noexcept;
     bool append_block();
     void note_stop(std::string taken);
-    std::size_t take_line(std::string* line, std::int64_t* fields, line_cuts& cuts);
+    template <typename handler>
+    std::size_t take_line(handler&& piece, std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
 
     byte_source source_;
     bool owns_file_ = false;

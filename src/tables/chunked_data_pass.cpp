@@ -90,7 +90,7 @@ bool looks_like_row_start(std::string_view line)
 // Passes over the first lines of a chunk that are not likely a row's start,
 // when a later one of them is: the rest of a row that ran on from the chunk
 // before. Only speed hangs on the guess; the joining thread checks it.
-void skip_to_likely_row_start(text_input& in, line_cuts& cuts)
+void skip_to_likely_row_start(text_input& in)
 {
     const std::string_view ahead = in.peek_chars(row_start_search);
     std::size_t line_start = 0;
@@ -100,7 +100,7 @@ void skip_to_likely_row_start(text_input& in, line_cuts& cuts)
             return;
         if (looks_like_row_start(ahead.substr(line_start, line_end + 1 - line_start))) {
             for (; line > 0; --line)
-                in.skip_line(cuts);
+                in.skip_line();
             return;
         }
         line_start = line_end + 1;
@@ -125,7 +125,7 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
     }
     text_input in;
     in.open_stretch(plan.descriptor, piece.begin, plan.cut_after(piece.index), 1, plan.block_size);
-    skip_to_likely_row_start(in, piece.found.cuts);
+    skip_to_likely_row_start(in);
     piece.first_row = in.chars_taken();
     const progress_console console{nullptr, false, &piece.marks};
     row_converter converter{in, piece.out, columns, console, cache, piece.found};

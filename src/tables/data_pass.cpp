@@ -153,18 +153,18 @@ row_step continue_row(row_converter& c, row_in_progress& row)
     }
     c.out.write_line_end();
     if (row.first_failure) {
-        in.skip_line(c.found.cuts);
+        in.skip_line();
         c.found.stop = row.first_failure;
         return row_step::stopped;
     }
     if (!row.on_its_line) {
         c.found.ran_on.note(row.line, row.values_on_its_line);
-        in.skip_line(c.found.cuts);
+        in.skip_line();
     } else if (c.columns.count_left_over) {
-        if (const std::int64_t left_over = in.skip_line_counting_fields(c.found.cuts); left_over > 0)
+        if (const std::int64_t left_over = in.skip_line_counting_fields(); left_over > 0)
             c.found.left_over.note(row.line, left_over);
     } else {
-        in.skip_line(c.found.cuts);
+        in.skip_line();
     }
     return row_step::done;
 }
@@ -183,7 +183,6 @@ void findings::append(const findings& later, std::int64_t part_start_line)
     rows += later.rows;
     ran_on.append(later.ran_on, part_start_line);
     left_over.append(later.left_over, part_start_line);
-    cuts.append(later.cuts, part_start_line);
     if (later.stop && !stop) {
         stop = later.stop;
         stop->at.line += part_start_line - 1;

@@ -31,7 +31,7 @@ void rewrite_second_row(text_input& in, text_output& out, std::int32_t column_co
     out.write_line_end();
     if (!on_its_line)
         end.ran_on.note(end.second_row_line, values_on_its_line);
-    in.skip_line(end.cuts);
+    in.skip_line();
 }
 
 } // namespace
@@ -39,16 +39,14 @@ void rewrite_second_row(text_input& in, text_output& out, std::int32_t column_co
 header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count)
 {
     header_end end;
-    std::string line;
     // 64 bits: one row at least is read for each count, so the count stays
     // far below any limit.
     for (std::int64_t row = 1; row <= headrows; ++row) {
         if (row == 2) {
             rewrite_second_row(in, out, column_count, end);
         } else {
-            if (!in.read_line(line, end.cuts))
+            if (!in.copy_line(out))
                 break;
-            out.write_text(line);
         }
         end.rows_found = row;
     }

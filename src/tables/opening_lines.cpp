@@ -5,10 +5,17 @@ namespace qorvalen {
 opening_lines read_opening_lines(text_input& in)
 {
     opening_lines lines;
-    line_cuts cuts; // counted when the header pass reads these lines again
-    if (!in.read_line(lines.first, cuts))
+    if (!in.read_line(lines.first, max_opening_line_chars))
         return lines;
-    lines.count = in.read_line(lines.second, cuts) ? 2 : 1;
+    lines.count = 1;
+    if (lines.first.size() > max_opening_line_chars) {
+        lines.too_long = 1;
+        return lines;
+    }
+    if (!in.read_line(lines.second, max_opening_line_chars))
+        return lines;
+    lines.count = 2;
+    lines.too_long = lines.second.size() > max_opening_line_chars ? 2 : 0;
     return lines;
 }
 

@@ -58,17 +58,22 @@ struct opening_lines {
     int count = 0;      // how many were there: 0, 1 or 2
     std::string first;  // each as read, line end included
     std::string second;
+    int too_long = 0;   // the line, 1 or 2, that holds more than max_opening_line_chars
 };
 
-// Reads the first two lines, each as one line read of at most
-// max_line_chars characters.
+// The most characters of each of the first two lines, which the run holds
+// whole: the column count, the report and the replay of a pipe need them.
+constexpr std::size_t max_opening_line_chars = 64 * 1024 * 1024;
+
+// Reads the first two lines, whole; one longer than max_opening_line_chars
+// only to past that limit, and no more lines after it.
 opening_lines read_opening_lines(text_input& in);
 
 // Tells whether the second line is long enough to hold column fields:
 // more than date_heading_chars characters, its line end counted.
 inline bool holds_columns(const opening_lines& lines) noexcept
 {
-    return lines.count == 2 && lines.second.size() > date_heading_chars;
+    return lines.count == 2 && lines.too_long == 0 && lines.second.size() > date_heading_chars;
 }
 
 // Returns the text the columns are counted in: the second line past its
@@ -105,7 +110,6 @@ struct header_end {
     bool date_fields_read = true;
     read_stop date_stop;
     irregular_rows ran_on;
-    line_cuts cuts; // header rows longer than one line read
 };
 
 // Copies the first headrows rows from in to out, rewriting the second as the
@@ -136,7 +140,6 @@ struct findings {
     irregular_rows ran_on;
     // Lines that held fields past the last column, when they were counted.
     irregular_rows left_over;
-    line_cuts cuts;
     std::optional<data_stop> stop;
     int read_error = 0; // the system's error number when reading the input failed
 

@@ -48,7 +48,6 @@ void pass_cut(text_input& in, bool stretch)
 std::string transcript(text_input& in, const std::string& reads, bool stretch)
 {
     std::string result;
-    qorvalen::line_cuts cuts;
     std::string line;
     // A read that fails stays where it is: a few hundred reads reach the end
     // of any table the fuzzer makes, or stand still.
@@ -78,15 +77,15 @@ std::string transcript(text_input& in, const std::string& reads, bool stretch)
             break;
         case 2:
             // A line's hash keeps the transcripts short.
-            result += in.read_line(line, cuts) ? std::to_string(std::hash<std::string>{}(line)) : "<end>";
+            result += in.read_line(line) ? std::to_string(std::hash<std::string>{}(line)) : "<end>";
             break;
         default:
-            in.skip_line(cuts);
+            in.skip_line();
             break;
         }
         result += "@" + std::to_string(in.line_number()) + "|";
     }
-    return result + "cuts " + std::to_string(cuts.count) + " " + std::to_string(cuts.first_line);
+    return result;
 }
 
 } // namespace
