@@ -8,6 +8,7 @@
 #include "numbers/leading_integer.hpp"
 #include "platform/platform.hpp"
 #include "settings.hpp"
+#include "shell_words.hpp"
 #include "streams/compressed_formats.hpp"
 #include "streams/output_file.hpp"
 #include "tables/tables.hpp"
@@ -87,11 +88,13 @@ int refuse_compressed_input(run_state& run, int argc, char** argv)
     const compressed_format* format = compressed_format_of(run.input.peek_chars(compressed_magic_bytes));
     if (format == nullptr)
         return 0;
-    std::string command = run.input_path == standard_input_path ? std::string("... | ") + format->decompress
-                                                                : format->decompress + (" " + run.input_path);
+    std::string command = run.input_path == standard_input_path ? "... | " : "";
+    command += format->decompress;
+    if (run.input_path != standard_input_path)
+        command.append(" ").append(shell_quoted(run.input_path));
     command += " | qorvalen -";
     for (int argument = 2; argument < argc; ++argument)
-        command += std::string(" ") + argv[argument];
+        command.append(" ").append(shell_quoted(argv[argument]));
     explain("read", input_name(run),
             std::string("it is compressed with ") + format->name + "; decompress it first: " + printable(command));
     return status_input;
@@ -117,6 +120,10 @@ int open_files(run_state& run, int argc, char** argv)
     if (platform::status_of(run.input.descriptor()).same_file_as(platform::status_of(run.output_path))) {
         std::printf("error: output file %s is the input file; nothing was written\n",
                     console_text(run, run.output_path).c_str());
+        std::string reason = "it is the input file";
+        if (run.output_path != run.input_path)
+            reason.append(", ").append(printable(input_name(run))).append(", under another name");
+        explain("write", run.output_path, reason);
         return status_output;
     }
     if (!run.destination.open(run.output_path)) {
@@ -151,6 +158,20 @@ void explain_short_input(const run_state& run, const opening_lines& lines)
     explain("read", input_name(run), reason);
 }
 
+// Warns when a count argument is not a whole number, as "5x", "five" or
+// "5.5" are: it is still read the way the table format reads it.
+void warn_unless_whole_number(int position, const char* what, std::string_view text, std::int32_t value)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
+                       std::to_string(value) == std::to_string(std::atoll(std::string(text).c_str()));
+    if (!whole)
+        std::fprintf(stderr, "qorvalen: warning: argument %d, %s, is \"%s\", not a whole number; it was read as %d\n",
+                     position, what, printable(text).c_str(), value);
+}
+
 // Reads the command line into the run's settings. Returns 0 or the failure
 // status.
 int read_command_line(run_state& run, int argc, char** argv)
@@ -158,10 +179,19 @@ int read_command_line(run_state& run, int argc, char** argv)
     const int argument_count = argc - 1;
     if (argument_count < 2) {
         std::fputs(usage_text, stdout);
+        std::fprintf(stderr, "qorvalen: %s missing; qorvalen --help says more\n",
+                     argument_count == 0 ? "the runoff table to read and the inverse runoff table to write are"
+                                         : "the inverse runoff table to write is");
         return status_usage;
     }
-    if (argument_count >= 3)
+    if (argv[2][0] == '-')
+        std::fprintf(stderr, "qorvalen: warning: the inverse runoff table to write, \"%s\", begins with '-'; it is "
+                             "taken as the name of a file, as no options follow the input\n",
+                     printable(argv[2]).c_str());
+    if (argument_count >= 3) {
         run.headrows = leading_integer(argv[3]);
+        warn_unless_whole_number(3, "the header row count", argv[3], run.headrows);
+    }
     if (run.headrows == 0)
         std::printf("%d header rows..\n\n", run.headrows);
     // The column count comes from the command line only with exactly four
@@ -169,9 +199,12 @@ int read_command_line(run_state& run, int argc, char** argv)
     run.columns_given = argument_count == 4;
     if (run.columns_given) {
         run.column_count = leading_integer(argv[4]);
+        warn_unless_whole_number(4, "the number of data columns", argv[4], run.column_count);
         if (run.column_count > max_column_count) {
             std::printf("error: %d data columns are more than the %d this tool takes\n", run.column_count,
                         max_column_count);
+            std::fprintf(stderr, "qorvalen: argument 4 asks for %d data columns; a table holds at most %d\n",
+                         run.column_count, max_column_count);
             return status_usage;
         }
     }

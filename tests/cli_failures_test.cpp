@@ -78,12 +78,19 @@ TEST_P(Failures, LeaveEveryFileAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
     // name                 input  arguments                          status  standard output, then error
-    failure_case{"NoArguments", table, {}, 1, usage, ""},
-    failure_case{"OneArgument", table, {"in.txt"}, 1, usage, ""},
+    failure_case{"NoArguments", table, {}, 1, usage,
+                 "qorvalen: the runoff table to read and the inverse runoff table to write are missing; "
+                 "qorvalen --help says more\n"},
+    failure_case{"OneArgument", table, {"in.txt"}, 1, usage,
+                 "qorvalen: the inverse runoff table to write is missing; qorvalen --help says more\n"},
     failure_case{"TooManyColumns", table, {"in.txt", "out.txt", "0", "1000001"}, 1,
-                 "0 header rows..\n\nerror: 1000001 data columns are more than the 1000000 this tool takes\n", ""},
+                 "0 header rows..\n\nerror: 1000001 data columns are more than the 1000000 this tool takes\n",
+                 "qorvalen: argument 4 asks for 1000001 data columns; a table holds at most 1000000\n"},
     failure_case{"ColumnsBeyond32Bits", table, {"in.txt", "out.txt", "5", "99999999999"}, 1,
-                 "error: 2147483647 data columns are more than the 1000000 this tool takes\n", ""},
+                 "error: 2147483647 data columns are more than the 1000000 this tool takes\n",
+                 "qorvalen: warning: argument 4, the number of data columns, is \"99999999999\", not a whole number; "
+                 "it was read as 2147483647\n"
+                 "qorvalen: argument 4 asks for 2147483647 data columns; a table holds at most 1000000\n"},
     failure_case{"MissingInput", table, {"missing.txt", "out.txt"}, 2, "error opening filemissing.txt\n",
                  "qorvalen: cannot open 'missing.txt': No such file or directory\n"},
     failure_case{"InputIsAFolder", table, {"folder", "out.txt"}, 2, "error opening filefolder\n",
@@ -121,15 +128,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
     failure_case{"OutputIsALinkToItself", table, {"in.txt", "loop_self"}, 3, "error opeinng file loop_self\n",
                  "qorvalen: cannot open 'loop_self': Too many levels of symbolic links\n"},
     failure_case{"OutputIsTheInput", table, {"in.txt", "in.txt"}, 3,
-                 "error: output file in.txt is the input file; nothing was written\n", ""},
+                 "error: output file in.txt is the input file; nothing was written\n",
+                 "qorvalen: cannot write 'in.txt': it is the input file\n"},
     failure_case{"OutputIsTheInputSpeltAnotherWay", table, {"in.txt", "sub/../in.txt"}, 3,
-                 "error: output file sub/../in.txt is the input file; nothing was written\n", ""},
+                 "error: output file sub/../in.txt is the input file; nothing was written\n",
+                 "qorvalen: cannot write 'sub/../in.txt': it is the input file, in.txt, under another name\n"},
     failure_case{"OutputIsAHardLinkOfTheInput", table, {"in.txt", "hard.txt"}, 3,
-                 "error: output file hard.txt is the input file; nothing was written\n", ""},
+                 "error: output file hard.txt is the input file; nothing was written\n",
+                 "qorvalen: cannot write 'hard.txt': it is the input file, in.txt, under another name\n"},
     failure_case{"OutputIsALinkToTheInput", table, {"in.txt", "soft.txt"}, 3,
-                 "error: output file soft.txt is the input file; nothing was written\n", ""},
+                 "error: output file soft.txt is the input file; nothing was written\n",
+                 "qorvalen: cannot write 'soft.txt': it is the input file, in.txt, under another name\n"},
     failure_case{"InputIsALinkToTheOutput", table, {"soft.txt", "in.txt"}, 3,
-                 "error: output file in.txt is the input file; nothing was written\n", ""}),
+                 "error: output file in.txt is the input file; nothing was written\n",
+                 "qorvalen: cannot write 'in.txt': it is the input file, soft.txt, under another name\n"}),
     [](const testing::TestParamInfo<failure_case>& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

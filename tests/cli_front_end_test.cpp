@@ -113,3 +113,50 @@ TEST_F(FrontEnd, WriteErrorIsReported)
 }
 
 } // namespace
+
+namespace {
+
+// Arguments that are read the way the table format reads them, but are not
+// what the user most likely meant, are named on standard error.
+TEST_F(FrontEnd, ArgumentsThatAreNoWholeNumbersAreNamed)
+{
+    const std::string warning = "qorvalen: warning: argument ";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out; // after the banner
+        std::string err;
+    } cases[] = {
+        {{"in.txt", "out.txt", "5x"}, "3 columns \nready..\n",
+         warning + "3, the header row count, is \"5x\", not a whole number; it was read as 5\n"},
+        {{"in.txt", "out.txt", "5.5"}, "3 columns \nready..\n",
+         warning + "3, the header row count, is \"5.5\", not a whole number; it was read as 5\n"},
+        {{"in.txt", "out.txt", "5", "2 "}, "2 columns 101\t102\t103\n\nready..\n",
+         warning + "4, the number of data columns, is \"2 \", not a whole number; it was read as 2\n"},
+        {{"in.txt", "out.txt", "+5", "-0"}, "0 columns 101\t102\t103\n\nready..\n", ""},
+    };
+    for (const auto& c : cases) {
+        const auto result = run(c.arguments);
+        EXPECT_EQ(result.out, banner + c.out) << c.arguments[2];
+        EXPECT_EQ(result.err, c.err) << c.arguments[2];
+    }
+    // An option written before the output's name is taken as that name.
+    const auto result = run({"in.txt", "-o", "inverse.txt"});
+    EXPECT_EQ(result.err,
+              "qorvalen: warning: the inverse runoff table to write, \"-o\", begins with '-'; it is taken as the name "
+              "of a file, as no options follow the input\n" +
+                  warning + "3, the header row count, is \"inverse.txt\", not a whole number; it was read as 0\n" +
+                  "qorvalen: warning: in.txt:1: cannot read \"title\" as a number; the conversion stopped there\n");
+    EXPECT_EQ(result.status, 4);
+}
+
+// The command a refusal suggests runs as printed in a POSIX shell.
+TEST_F(FrontEnd, SuggestedCommandsQuoteWhatTheShellWouldSplit)
+{
+    write_file(folder / "my runoff.zip", std::string("PK\x03\x04", 4) + table);
+    const auto result = run({"my runoff.zip", "out dir.txt", "5"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "qorvalen: cannot read 'my runoff.zip': it is compressed with zip; decompress it first: "
+                          "unzip -p 'my runoff.zip' | qorvalen - 'out dir.txt' 5\n");
+}
+
+} // namespace
