@@ -54,6 +54,7 @@ struct run_state {
     text_output output;
     bool console_is_terminal = false;
     run_settings settings;
+    column_scan scan; // how the columns were counted, when they were
 };
 
 void print_text(std::string_view text)
@@ -81,6 +82,21 @@ void explain(const char* verb, const std::string& name, const std::string& reaso
     std::fprintf(stderr, "qorvalen: cannot %s '%s': %s\n", verb, printable(name).c_str(), reason.c_str());
 }
 
+// Returns the command that converts the input with another program and
+// gives the result to this one with the same arguments, quoted for a POSIX
+// shell.
+std::string suggested_command(const run_state& run, std::string_view converter, int argc, char** argv)
+{
+    std::string command = run.input_path == standard_input_path ? "... | " : "";
+    command += converter;
+    if (run.input_path != standard_input_path)
+        command.append(" ").append(shell_quoted(run.input_path));
+    command += " | qorvalen -";
+    for (int argument = 2; argument < argc; ++argument)
+        command.append(" ").append(shell_quoted(argv[argument]));
+    return command;
+}
+
 // Refuses a compressed or archived input, naming the command that reads it.
 // Returns 0 or the failure status.
 int refuse_compressed_input(run_state& run, int argc, char** argv)
@@ -88,15 +104,24 @@ int refuse_compressed_input(run_state& run, int argc, char** argv)
     const compressed_format* format = compressed_format_of(run.input.peek_chars(compressed_magic_bytes));
     if (format == nullptr)
         return 0;
-    std::string command = run.input_path == standard_input_path ? "... | " : "";
-    command += format->decompress;
-    if (run.input_path != standard_input_path)
-        command.append(" ").append(shell_quoted(run.input_path));
-    command += " | qorvalen -";
-    for (int argument = 2; argument < argc; ++argument)
-        command.append(" ").append(shell_quoted(argv[argument]));
     explain("read", input_name(run),
-            std::string("it is compressed with ") + format->name + "; decompress it first: " + printable(command));
+            std::string("it is compressed with ") + format->name +
+                "; decompress it first: " + printable(suggested_command(run, format->decompress, argc, argv)));
+    return status_input;
+}
+
+// Refuses wide text (UTF-16 or UTF-32, as some editors save), naming the
+// command that converts it. Returns 0 or the failure status.
+int refuse_wide_text(run_state& run, int argc, char** argv)
+{
+    const char* encoding = wide_text_encoding_of(run.input.peek_chars(4));
+    if (encoding == nullptr)
+        return 0;
+    const std::string converter = std::string("iconv -f ") + encoding + " -t UTF-8";
+    std::string reason = "it is ";
+    reason.append(encoding).append(" text, not the bytes of a table; convert it first: ");
+    reason.append(printable(suggested_command(run, converter, argc, argv)));
+    explain("read", input_name(run), reason);
     return status_input;
 }
 
@@ -114,6 +139,8 @@ int open_files(run_state& run, int argc, char** argv)
         return status_input;
     }
     if (const int status = refuse_compressed_input(run, argc, argv); status != 0)
+        return status;
+    if (const int status = refuse_wide_text(run, argc, argv); status != 0)
         return status;
     // Writing the output in place would empty the input when it is the input,
     // under any name.
@@ -219,11 +246,10 @@ int read_command_line(run_state& run, int argc, char** argv)
 void settle_column_count(run_state& run, const opening_lines& lines)
 {
     std::string_view report_text = scan_text(lines);
-    column_scan scan;
     if (!run.columns_given) {
-        scan = count_columns(scan_text(lines));
-        run.column_count = scan.count;
-        report_text = scan.word;
+        run.scan = count_columns(scan_text(lines));
+        run.column_count = run.scan.count;
+        report_text = run.scan.word;
     }
     std::printf("%d columns ", run.column_count);
     print_text(console_text(run, report_text));
@@ -254,11 +280,15 @@ int finish(run_state& run, const header_end& header, const findings& data)
     std::printf("ready..\n");
     const bool console_ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
     const int console_error = errno;
-    print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given, header, data});
+    const std::string command = "qorvalen " + shell_quoted(run.input_path) + " " + shell_quoted(run.output_path) +
+                                " " + std::to_string(run.headrows);
+    print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given, run.scan, command, header,
+                    data});
     // Not row for row: the input ended inside the header rows, a row ran on
-    // to a later line, or the conversion stopped before the end.
+    // to a later line, a value was not read as written (a decimal comma), or
+    // the conversion stopped before the end.
     const bool incomplete = header.rows_found < run.headrows || header.ran_on.count + data.ran_on.count > 0 ||
-                            data.stop.has_value();
+                            data.decimal_commas.count > 0 || data.stop.has_value();
     if (!console_ok) {
         std::fprintf(stderr, "qorvalen: cannot write the report to standard output: %s\n",
                      platform::error_text(console_error).c_str());

@@ -1,6 +1,7 @@
 #include "warnings.hpp"
 
 #include "console_text.hpp"
+#include "numbers/char_classes.hpp"
 
 #include <cstdio>
 
@@ -22,14 +23,22 @@ std::string number(std::int64_t value)
     return std::to_string(value);
 }
 
+// The text in double quotes, its control bytes shown as \xHH.
+std::string quoted(std::string_view text)
+{
+    std::string result(1, '"');
+    result.append(printable(text)).append(1, '"');
+    return result;
+}
+
 // The header rows: a second row that is no numbers, too few rows, no data.
 void warn_about_header(const run_findings& found)
 {
     const header_end& header = found.header;
     if (header.second_row_read && !header.date_fields_read && found.column_count > 0)
         warn(found, header.second_row_line,
-             "the second header row does not begin with four numbers (\"" + printable(header.date_stop.text) +
-                 "\" is no number), so its " + number(found.column_count) + " column values were written as 0.000");
+             "the second header row does not begin with four numbers (" + quoted(header.date_stop.text) +
+                 " is no number), so its " + number(found.column_count) + " column values were written as 0.000");
     if (header.rows_found < found.headrows) {
         warn(found, 0,
              "the input ends after " + number(header.rows_found) + " of the " + number(found.headrows) +
@@ -48,22 +57,69 @@ void warn_about_run_on_rows(const run_findings& found)
     const irregular_rows& first = header.count > 0 ? header : found.data.ran_on;
     if (first.count == 0)
         return;
+    // Some rows short of values most likely hold an empty field; every row
+    // short of them, or a second header row short of them with the count
+    // given, a column count larger than the rows hold.
+    const bool every_row = header.count > 0 ? !found.columns_counted : found.data.ran_on.count == found.data.rows;
+    const std::string hint = !every_row
+                                 ? " (an empty field, such as two tabs in a row, does this: missing values must be "
+                                   "numbers here, such as -9999, which is written as 0)"
+                                 : " (every row does: the number of data columns, " + number(found.column_count) +
+                                       ", may be more than the rows hold)";
     warn(found, first.first_line,
          std::string(header.count > 0 ? "the second header row" : "the row") + " holds only " +
              number(first.first_detail) + " of its " + number(found.column_count) +
-             " values on its line, so it runs onto the next line, the rest of which is dropped");
+             " values on its line, so it runs onto the next line, the rest of which is dropped" + hint);
 }
 
+// Values left out by a column count that stopped early in the second
+// header row: what the row holds, what was converted, where the count
+// stopped and what to do.
 void warn_about_left_over_fields(const run_findings& found)
 {
     const irregular_rows& left_over = found.data.left_over;
     if (left_over.count == 0)
         return;
+    const std::int64_t values = found.column_count + left_over.first_detail;
+    const column_scan& scan = found.scan;
+    std::string where = scan.word.empty()
+                            ? "the second header row holds only " + number(found.column_count) +
+                                  " tab-separated column fields past its date heading"
+                            : "the column count stopped at field " + number(scan.field) +
+                                  " of the second header row, " + quoted(scan.word) +
+                                  ", which does not begin with a nonzero number";
     warn(found, left_over.first_line,
-         "the line holds " + number(left_over.first_detail) + " more fields than the " +
-             number(found.column_count) +
-             " columns counted in the second header row; they were not converted (the number of data columns "
-             "can be given as the fourth argument)");
+         "the row holds " + number(values) + " values, of which only the first " + number(found.column_count) +
+             " were converted: " + where + "; give the number of data columns as the fourth argument (" +
+             found.command + " " + number(values) + ") or put the catchments' numbers in the second header row");
+}
+
+// The hint a stop on a field gives: fields parted by other characters than
+// white space, a missing-value marker, or a header row taken for data.
+std::string stop_hint(const run_findings& found, const data_stop& stop)
+{
+    const std::string& text = stop.at.text;
+    auto parted_by = [&text](char separator) {
+        for (std::size_t at = 1; at + 1 < text.size(); ++at)
+            if (text[at] == separator && is_digit(text[at - 1]) && is_digit(text[at + 1]))
+                return true;
+        return false;
+    };
+    for (const char separator : {';', ','})
+        if ((separator == ';' && text.find(';') != std::string::npos) || parted_by(separator))
+            return std::string(" (fields here are separated by white space, tabs or blanks, not \"") + separator + "\")";
+    std::string lower;
+    for (const char c : text)
+        lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    for (const char* marker : {"na", "n/a", "nan", "-", "--", "null", "none", "missing", "?"})
+        if (lower == marker)
+            return " (missing values must be numbers here, such as -9999, which is written as 0)";
+    // A word where the first data row should begin: a header row, most likely.
+    const bool word = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+    if (word && stop.at.line == found.data.first_row_line && found.data.rows <= 1)
+        return " (if line " + number(stop.at.line) + " is a header row, the header row count, argument 3, is larger than " +
+               number(found.headrows) + ")";
+    return "";
 }
 
 void warn_about_stop(const run_findings& found)
@@ -75,7 +131,28 @@ void warn_about_stop(const run_findings& found)
         warn(found, stop.at.line, "the input ends inside this row; the conversion stopped there");
     else
         warn(found, stop.at.line,
-             "cannot read \"" + printable(stop.at.text) + "\" as a number; the conversion stopped there");
+             "cannot read " + quoted(stop.at.text) + " as a number; the conversion stopped there" +
+                 stop_hint(found, stop));
+}
+
+void warn_about_decimal_commas(const run_findings& found)
+{
+    const findings& data = found.data;
+    if (data.decimal_commas.count > 0)
+        warn(found, data.decimal_commas.first_line,
+             quoted(data.first_decimal_comma) + " was read as " +
+                 printable(data.first_decimal_comma_read_as) +
+                 ": numbers here take a full stop as the decimal point");
+}
+
+void warn_about_data_like_header_row(const run_findings& found)
+{
+    const header_end& header = found.header;
+    if (header.data_like.count > 0)
+        warn(found, header.data_like.first_line,
+             "header row " + number(header.data_like_row) + " reads as a data row (4 date fields and " +
+                 number(header.data_like.first_detail) + " values); if it is one, the header row count (argument 3) is " +
+                 number(header.data_like_row - 1));
 }
 
 void print_total(const run_findings& found, const char* what, std::int64_t count)
@@ -89,12 +166,15 @@ void print_total(const run_findings& found, const char* what, std::int64_t count
 void print_warnings(const run_findings& found)
 {
     warn_about_header(found);
+    warn_about_data_like_header_row(found);
     warn_about_run_on_rows(found);
     warn_about_left_over_fields(found);
+    warn_about_decimal_commas(found);
     warn_about_stop(found);
     const std::int64_t ran_on = found.header.ran_on.count + found.data.ran_on.count;
     print_total(found, "rows that ran onto a later line", ran_on);
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);
+    print_total(found, "values with a decimal comma", found.data.decimal_commas.count);
 }
 
 } // namespace qorvalen

@@ -13,6 +13,8 @@ struct run_findings {
     std::int32_t headrows = 0;
     std::int32_t column_count = 0;
     bool columns_counted = false; // counted in the second header row, not given
+    column_scan scan;             // how they were counted
+    std::string command;          // the run's command line up to its header row count, for hints
     header_end header;
     findings data;
 };

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
                     "0\t2\t29\t24\t1.00000\t1.00000\r\n", "", 0, ""},
     conversion_case{"SurplusValuesDropped", "1 1 2 2 1 2 3 4\n1 1 2 3 4 5\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0,
-                    "in.txt:6: the line holds 2 more fields than the 2 columns"},
+                    "in.txt:6: the row holds 4 values, of which only the first 2 were converted"},
     conversion_case{"MissingValueTakenFromNextLine", "1 1 2 2 1\n2 9 9\n1 1 2 3 4 5\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 4,
                     "in.txt:6: the row holds only 1 of its 2 values on its line"},
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
     // A lone carriage return is no line end: the rest of the line, second
     // row included, is dropped after the first row.
     conversion_case{"LoneCarriageReturnIsNoLineEnd", "1 1 2 2 1 2\r1 1 2 3 4 5\n",
-                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, "in.txt:6: the line holds 6 more fields"},
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, "in.txt:6: the row holds 8 values, of which only the first 2 were converted"},
     conversion_case{"Byte26EndsTheInput", "1 1 2 2 1 2\n\x1a" "1 1 2 3 4 5\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
     conversion_case{"EmptyLinesPassedOver", "\n1 1 2 2 1 2\n\n\n1 1 2 3 4 5\n\n",

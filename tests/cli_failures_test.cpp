@@ -24,6 +24,21 @@ using test_support::write_file;
 const std::string table = "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nfifth\n2000 1 1 2 4 2 1\n";
 const std::string old_output = "the table of an earlier run\n";
 
+// The table in a wide encoding: each byte widened to width bytes, with the
+// zeros after it (little endian) or before it.
+std::string widened(const std::string& text, std::size_t width, bool little_endian)
+{
+    std::string wide;
+    for (const char c : text) {
+        if (!little_endian)
+            wide.append(width - 1, '\0');
+        wide += c;
+        if (little_endian)
+            wide.append(width - 1, '\0');
+    }
+    return wide;
+}
+
 struct failure_case {
     const char* name;
     std::string input; // the bytes of in.txt
@@ -98,6 +113,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
     failure_case{"CompressedInput", std::string("\x1f\x8b\x08\x00", 4) + table, {"in.txt", "out.txt"}, 2, "",
                  "qorvalen: cannot read 'in.txt': it is compressed with gzip; decompress it first: "
                  "zcat in.txt | qorvalen - out.txt\n"},
+    // Text as some editors save it, named as its first bytes show it.
+    failure_case{"Utf16WithAMark", "\xff\xfe" + widened(table, 2, true), {"in.txt", "out.txt", "5"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it is UTF-16 text, not the bytes of a table; convert it first: "
+                 "iconv -f UTF-16 -t UTF-8 in.txt | qorvalen - out.txt 5\n"},
+    failure_case{"Utf16LittleEndian", widened(table, 2, true), {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it is UTF-16LE text, not the bytes of a table; convert it first: "
+                 "iconv -f UTF-16LE -t UTF-8 in.txt | qorvalen - out.txt\n"},
+    failure_case{"Utf16BigEndian", widened(table, 2, false), {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it is UTF-16BE text, not the bytes of a table; convert it first: "
+                 "iconv -f UTF-16BE -t UTF-8 in.txt | qorvalen - out.txt\n"},
+    failure_case{"Utf32LittleEndian", widened(table, 4, true), {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it is UTF-32LE text, not the bytes of a table; convert it first: "
+                 "iconv -f UTF-32LE -t UTF-8 in.txt | qorvalen - out.txt\n"},
+    failure_case{"Utf32BigEndianWithAMark", std::string("\0\0\xfe\xff", 4) + widened(table, 4, false),
+                 {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it is UTF-32BE text, not the bytes of a table; convert it first: "
+                 "iconv -f UTF-32BE -t UTF-8 in.txt | qorvalen - out.txt\n"},
     failure_case{"EmptyInput", "", {"in.txt", "out.txt"}, 2, "error reading input file\n",
                  "qorvalen: cannot read 'in.txt': the input is empty\n"},
     failure_case{"OneLine", "title\n", {"in.txt", "out.txt"}, 2, "error reading input file\n",

@@ -145,7 +145,8 @@ TEST_F(FrontEnd, ArgumentsThatAreNoWholeNumbersAreNamed)
               "qorvalen: warning: the inverse runoff table to write, \"-o\", begins with '-'; it is taken as the name "
               "of a file, as no options follow the input\n" +
                   warning + "3, the header row count, is \"inverse.txt\", not a whole number; it was read as 0\n" +
-                  "qorvalen: warning: in.txt:1: cannot read \"title\" as a number; the conversion stopped there\n");
+                  "qorvalen: warning: in.txt:1: cannot read \"title\" as a number; the conversion stopped there (if "
+                  "line 1 is a header row, the header row count, argument 3, is larger than 0)\n");
     EXPECT_EQ(result.status, 4);
 }
 

@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + "2000\t1\t1\t2\t1.00000\t0.50000\t0.00050\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n",
                    "3 columns \n",
                    w + ":6: the row holds only 2 of its 3 values on its line, so it runs onto the next line, "
-                       "the rest of which is dropped\n" + w + ": rows that ran onto a later line: 1\n", 4},
+                       "the rest of which is dropped (an empty field, such as two tabs in a row, does this: missing "
+                       "values must be numbers here, such as -9999, which is written as 0)\n" +
+                       w + ": rows that ran onto a later line: 1\n", 4},
     irregular_case{"RowsOfTheGivenCount", header_in + rows_in, {"5", "3"}, header_out + rows_out,
                    "3 columns 101\t102\t103\n\n", "", 0},
 
@@ -82,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "2000 1 1 2 4 5 8\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n",
                    "4 columns 101\t102\t103\n\n",
                    w + ":2: the second header row holds only 3 of its 4 values on its line, so it runs onto the "
-                       "next line, the rest of which is dropped\n" + w + ":7: the input ends inside this row; "
+                       "next line, the rest of which is dropped (every row does: the number of data columns, 4, may "
+                       "be more than the rows hold)\n" + w + ":7: the input ends inside this row; "
                        "the conversion stopped there\n" + w + ": rows that ran onto a later line: 1\n", 4},
     // With two header rows the dropped line is the first data row.
     irregular_case{"ColumnCountLargerWithTwoHeaderRows",
@@ -90,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t2000.000\r\n2000\t1\t1\t2\t0.25000\t0.20000\t0.12500\r\n",
                    "3 columns 101\t102\n\n",
                    w + ":2: the second header row holds only 2 of its 3 values on its line, so it runs onto the "
-                       "next line, the rest of which is dropped\n" + w + ": rows that ran onto a later line: 1\n", 4},
+                       "next line, the rest of which is dropped (every row does: the number of data columns, 3, may "
+                       "be more than the rows hold)\n" + w + ": rows that ran onto a later line: 1\n", 4},
 
     // Blanks between the second row's fields: one column is counted, and
     // the other catchments of every row are not converted.
@@ -99,9 +103,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
                    "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
                    "1 columns \n",
-                   w + ":6: the line holds 2 more fields than the 1 columns counted in the second header row; they "
-                       "were not converted (the number of data columns can be given as the fourth argument)\n" +
-                       w + ": lines with fields that were not converted: 2\n", 0},
+                   w + ":6: the row holds 3 values, of which only the first 1 were converted: the second header "
+                       "row holds only 1 tab-separated column fields past its date heading; give the number of data "
+                       "columns as the fourth argument (qorvalen in.txt out.txt 5 3) or put the catchments' numbers "
+                       "in the second header row\n" + w + ": lines with fields that were not converted: 2\n", 0},
     irregular_case{"FirstColumnsAskedFor", header_in + rows_in, {"5", "1"},
                    "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
                    "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
@@ -117,12 +122,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
     // More header rows than the file holds: nothing is converted.
     irregular_case{"HeaderRowsBeyondTheFile", header_in + rows_in, {"1000000"},
                    header_out + "2000 1 1 2 4 5 8\r\n2000 1 1 3 2 1 0\r\n", "3 columns \n",
-                   w + ": the input ends after 7 of the 1000000 header rows; no data row was converted\n", 4},
+                   w + ": the input ends after 7 of the 1000000 header rows; no data row was converted\n" + w +
+                       ":6: header row 6 reads as a data row (4 date fields and 3 values); if it is one, the header "
+                       "row count (argument 3) is 5\n", 4},
     irregular_case{"HeaderRowsAndNoData", header_in, {}, header_out, "3 columns \n",
                    w + ": there are no data rows after the 5 header rows\n", 0},
     irregular_case{"HeaderRowsAsAsked", header_in + rows_in, {"7"},
                    header_out + "2000 1 1 2 4 5 8\r\n2000 1 1 3 2 1 0\r\n", "3 columns \n",
-                   w + ": there are no data rows after the 7 header rows\n", 0},
+                   w + ": there are no data rows after the 7 header rows\n" + w +
+                       ":6: header row 6 reads as a data row (4 date fields and 3 values); if it is one, the header "
+                       "row count (argument 3) is 5\n", 0},
+
+    // A decimal comma in the last column is read as the number before it:
+    // said once with a total, and no fields are said to be left over.
+    irregular_case{"DecimalCommaInTheLastColumn", header_in + "2000 1 1 2 4 5 1,5\n2000 1 1 3 2 1 0,25\n", {},
+                   header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t1.00000\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n",
+                   "3 columns \n",
+                   w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point\n" + w +
+                       ": values with a decimal comma: 2\n", 4},
+    // In any other column the comma then stops the conversion.
+    irregular_case{"DecimalCommaInAnotherColumn", header_in + "2000 1 1 2 4 1,5 8\n" + rows_in, {"5", "3"},
+                   header_out + "2000\t1\t1\t2\t0.25000\t1.00000\r\n", "3 columns 101\t102\t103\n\n",
+                   w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point\n" + w +
+                       ":6: cannot read \",5\" as a number; the conversion stopped there\n" + w +
+                       ": values with a decimal comma: 1\n", 4},
+    // A spreadsheet's export with semicolons, and a table of commas.
+    irregular_case{"SemicolonSeparators", header_in + "2000;07;01;01;0,061;0,116;0,095\n", {},
+                   header_out, "3 columns \n",
+                   w + ":6: cannot read \";07;01;01;0,061;0,116;0,095\" as a number; the conversion stopped there "
+                       "(fields here are separated by white space, tabs or blanks, not \";\")\n", 4},
+    irregular_case{"CommaSeparators", header_in + "2000,7,1,1,4,5,8\n", {},
+                   header_out, "3 columns \n",
+                   w + ":6: cannot read \",7,1,1,4,5,8\" as a number; the conversion stopped there (fields here are "
+                       "separated by white space, tabs or blanks, not \",\")\n", 4},
+    // A missing value written as a marker.
+    irregular_case{"MissingValueMarker", header_in + rows_in + "2000 1 1 4 NA 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"NA\" as a number; the conversion stopped there (missing values must be "
+                       "numbers here, such as -9999, which is written as 0)\n", 4},
+    // Header row counts one off: too small, the stop says so; too large,
+    // the row that reads as data.
+    irregular_case{"HeaderRowCountTooSmall", "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nYY MM DD HH\n" + rows_in,
+                   {"4"}, "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t103.000\r\nthird\r\nfourth\r\n", "3 columns \n",
+                   w + ":5: cannot read \"YY\" as a number; the conversion stopped there (if line 5 is a header row, "
+                       "the header row count, argument 3, is larger than 4)\n", 4},
+    irregular_case{"HeaderRowCountTooLarge", header_in + rows_in, {"6"},
+                   header_out + "2000 1 1 2 4 5 8\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n", "3 columns \n",
+                   w + ":6: header row 6 reads as a data row (4 date fields and 3 values); if it is one, the header "
+                       "row count (argument 3) is 5\n", 0},
+    // Names in the second row: the count stops at the first of them.
+    irregular_case{"NamesInTheSecondRow", "title\nYY MM DD HH Enns Salza Steyr\nthird\nfourth\nfifth\n" + rows_in, {},
+                   "title\r\nYY\tMM\tDD\tHH\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
+                   "1 columns Enns\n",
+                   w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 1 "
+                       "column values were written as 0.000\n" + w +
+                       ":6: the row holds 3 values, of which only the first 1 were converted: the column count stopped "
+                       "at field 1 of the second header row, \"Enns\", which does not begin with a nonzero number; "
+                       "give the number of data columns as the fourth argument (qorvalen in.txt out.txt 5 3) or put "
+                       "the catchments' numbers in the second header row\n" +
+                       w + ": lines with fields that were not converted: 2\n", 0},
 
     // The rest of a row past its values is dropped whole, however long.
     irregular_case{"LongRestOfARow", header_in + "2000 1 1 2 4 5 8" + long_rest + "\n2000 1 1 3 2 1 0\n", {"5", "3"},
@@ -236,9 +295,11 @@ TEST_F(Irregular, AMillionIrregularRowsWriteAFewLines)
         table += "2000 1 1 2 4 5 8\n2000 1 1 3 2\n";
     write_file(folder / "in.txt", table);
     const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
-    EXPECT_EQ(run.err, w + ":6: the line holds 2 more fields than the 1 columns counted in the second header row; "
-                           "they were not converted (the number of data columns can be given as the fourth "
-                           "argument)\n" + w + ": lines with fields that were not converted: 100000\n");
+    EXPECT_EQ(run.err, w + ":6: the row holds 3 values, of which only the first 1 were converted: the second "
+                           "header row holds only 1 tab-separated column fields past its date heading; give the "
+                           "number of data columns as the fourth argument (qorvalen in.txt out.txt 5 3) or put the "
+                           "catchments' numbers in the second header row\n" +
+                           w + ": lines with fields that were not converted: 100000\n");
     EXPECT_EQ(run.status, 0);
 }
 

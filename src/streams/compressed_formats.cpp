@@ -38,4 +38,22 @@ const compressed_format* compressed_format_of(std::string_view first_bytes) noex
     return nullptr;
 }
 
+const char* wide_text_encoding_of(std::string_view first_bytes) noexcept
+{
+    using namespace std::string_view_literals;
+    if (starts_with(first_bytes, "\xff\xfe\x00\x00"sv) ||
+        (first_bytes.size() >= 4 && first_bytes[0] != '\0' && first_bytes.substr(1, 3) == "\0\0\0"sv))
+        return "UTF-32LE";
+    if (starts_with(first_bytes, "\x00\x00\xfe\xff"sv) ||
+        (first_bytes.size() >= 4 && first_bytes.substr(0, 3) == "\0\0\0"sv && first_bytes[3] != '\0'))
+        return "UTF-32BE";
+    if (starts_with(first_bytes, "\xff\xfe"sv) || starts_with(first_bytes, "\xfe\xff"sv))
+        return "UTF-16";
+    if (first_bytes.size() >= 2 && first_bytes[0] != '\0' && first_bytes[1] == '\0')
+        return "UTF-16LE";
+    if (first_bytes.size() >= 2 && first_bytes[0] == '\0')
+        return "UTF-16BE";
+    return nullptr;
+}
+
 } // namespace qorvalen

@@ -8,13 +8,6 @@
 
 namespace qorvalen {
 
-namespace {
-
-// The most characters a warning quotes of the text where a read stopped.
-constexpr std::size_t max_stop_text = 40;
-
-} // namespace
-
 text_input::~text_input()
 {
     close();
@@ -209,9 +202,9 @@ std::int64_t text_input::skip_line_counting_fields()
 void text_input::note_stop(std::string taken)
 {
     stop_.line = line_;
-    ensure(max_stop_text);
+    ensure(max_quoted_field);
     std::size_t length = 0;
-    while (length < max_stop_text && pos_ + length < end_ && !is_white_space(buffer_[pos_ + length]))
+    while (length < max_quoted_field && pos_ + length < end_ && !is_white_space(buffer_[pos_ + length]))
         ++length;
     taken.append(buffer_.data() + pos_, length);
     stop_.text = std::move(taken);

@@ -19,6 +19,9 @@
 
 namespace qorvalen {
 
+// The most characters a warning quotes of a field.
+constexpr std::size_t max_quoted_field = 40;
+
 // Where a number read failed: the line it stopped on and the text there,
 // the sign or point the read used up included. The text is empty at the end
 // of the input.
@@ -158,6 +161,15 @@ public:
     // The end of the buffered characters; bytes past it may be read up to
     // plain_decimal_window, but mean nothing.
     const char* chars_end() const noexcept { return buffer_.data() + end_; }
+    // The characters taken last that are no white space, as far as the
+    // buffer holds them: the number just read, say.
+    std::string_view word_before() const noexcept
+    {
+        std::size_t start = pos_;
+        while (start > 0 && !is_white_space(buffer_[start - 1]))
+            --start;
+        return {buffer_.data() + start, pos_ - start};
+    }
     // Takes the buffered characters up to p.
     void skip_to(const char* p) noexcept { pos_ = static_cast<std::size_t>(p - buffer_.data()); }
 

@@ -11,8 +11,10 @@
 
 #include "streams/byte_source.hpp"
 #include "tables/data_rows.hpp"
+#include "tables/row_shape.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -71,20 +73,16 @@ struct chunk {
 // numbers that could be a year, a month, a day and an hour.
 bool looks_like_row_start(std::string_view line)
 {
-    std::int32_t fields[4] = {};
-    std::size_t at = 0;
-    for (std::int32_t& field : fields) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-            ++at;
-        const std::size_t digits = at;
-        std::int64_t value = 0;
-        for (; at < line.size() && is_digit(line[at]) && at - digits < 9; ++at)
-            value = value * 10 + (line[at] - '0');
-        if (at == digits || at == line.size() || !is_white_space(line[at]))
+    const std::vector<std::string_view> fields = first_fields(line, 4);
+    if (fields.size() < 4)
+        return false;
+    std::int64_t date[4] = {};
+    for (std::size_t at = 0; at < 4; ++at) {
+        if (!is_whole_number(fields[at]) || fields[at].size() > 9)
             return false;
-        field = static_cast<std::int32_t>(value);
+        date[at] = std::atoll(std::string(fields[at]).c_str());
     }
-    return fields[1] >= 1 && fields[1] <= 12 && fields[2] >= 1 && fields[2] <= 31 && fields[3] <= 24;
+    return date[1] >= 1 && date[1] <= 12 && date[2] >= 1 && date[2] <= 31 && date[3] >= 0 && date[3] <= 24;
 }
 
 // Passes over the first lines of a chunk that are not likely a row's start,

@@ -25,20 +25,20 @@ void cut_front(std::string_view& text, std::size_t count) noexcept
 }
 
 // Reads the first word of text into word, as "%s" does: a run of characters
-// other than white space, after any white space at the front. Returns false,
-// leaving word alone, when there is none.
-bool read_first_word(std::string_view text, std::string& word)
+// other than white space, after any white space at the front. Returns where
+// it begins, or npos, leaving word alone, when there is none.
+std::size_t read_first_word(std::string_view text, std::string& word)
 {
     std::size_t start = 0;
     while (start < text.size() && is_white_space(text[start]))
         ++start;
     if (start == text.size())
-        return false;
+        return std::string_view::npos;
     std::size_t end = start;
     while (end < text.size() && !is_white_space(text[end]))
         ++end;
     word.assign(text.substr(start, end - start));
-    return true;
+    return start;
 }
 
 } // namespace
@@ -57,11 +57,14 @@ column_scan count_columns(std::string_view scan_text)
         // Count the field's first word, then cut up to the next tab. A field
         // of blanks lets the word of the field after it be read while only
         // the blanks are cut, so that word is counted again.
-        if (read_first_word(text, scan.word)) {
+        if (const std::size_t start = read_first_word(text, scan.word); start != std::string_view::npos) {
             ++scan.count;
+            const auto before = static_cast<std::size_t>(text.data() - fields.data()) + start;
+            scan.field = 1 + std::count(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(before), '\t');
             cut_front(text, find_position(text, "\t"));
         } else {
             scan.word.clear();
+            scan.field = 0;
         }
         // The word that does not begin with a nonzero integer ends the count,
         // after being counted itself.

@@ -99,6 +99,30 @@ bool read_date_field(text_input& in, date_fields& date, int index)
     return in.read_integer(*fields[index]);
 }
 
+// Tells whether the number just read is followed at once by a comma and a
+// digit, as "1,5" is: a decimal comma, which the reads take as the end of
+// the number. Notes it in found, the first with its text.
+bool note_decimal_comma(text_input& in, findings& found)
+{
+    const char* next = in.next_chars();
+    if (next == in.chars_end() || *next != ',')
+        return false;
+    // The number's text is kept before the peek on, which may move the
+    // buffer's characters.
+    const std::string number(in.word_before());
+    const std::string_view ahead = in.peek_chars(max_quoted_field);
+    if (ahead.size() < 2 || !is_digit(ahead[1]))
+        return false;
+    if (found.decimal_commas.count == 0) {
+        found.first_decimal_comma = number;
+        for (std::size_t at = 0; at < ahead.size() && !is_white_space(ahead[at]); ++at)
+            found.first_decimal_comma += ahead[at];
+        found.first_decimal_comma_read_as = number;
+    }
+    found.decimal_commas.note(in.line_number(), 0);
+    return true;
+}
+
 enum class row_step { done, at_cut, stopped };
 
 // Goes on with a row: its date fields, then its columns.count values, then
@@ -139,12 +163,15 @@ row_step continue_row(row_converter& c, row_in_progress& row)
             const std::int32_t plain = convert_plain_fields(in, c.out, c.cache, count - row.column);
             row.column += plain;
             row.values_on_its_line += row.on_its_line ? plain : 0;
-            if (plain > 0)
+            if (plain > 0) {
+                row.last_value_decimal_comma = note_decimal_comma(in, c.found);
                 continue;
+            }
         }
         const bool read = convert_value(in, c.out, c.cache);
         if (!read && in.at_cut())
             return row_step::at_cut;
+        row.last_value_decimal_comma = read && note_decimal_comma(in, c.found);
         if (!read && !row.first_failure)
             row.first_failure = stopped_at(in, row.line);
         row.on_its_line = row.on_its_line && in.line_number() == row.line;
@@ -161,7 +188,9 @@ row_step continue_row(row_converter& c, row_in_progress& row)
         c.found.ran_on.note(row.line, row.values_on_its_line);
         in.skip_line();
     } else if (c.columns.count_left_over) {
-        if (const std::int64_t left_over = in.skip_line_counting_fields(); left_over > 0)
+        // The digits after a decimal comma are not a field of their own.
+        const std::int64_t left_over = in.skip_line_counting_fields() - (row.last_value_decimal_comma ? 1 : 0);
+        if (left_over > 0)
             c.found.left_over.note(row.line, left_over);
     } else {
         in.skip_line();
@@ -183,6 +212,13 @@ void findings::append(const findings& later, std::int64_t part_start_line)
     rows += later.rows;
     ran_on.append(later.ran_on, part_start_line);
     left_over.append(later.left_over, part_start_line);
+    if (decimal_commas.count == 0 && later.decimal_commas.count > 0) {
+        first_decimal_comma = later.first_decimal_comma;
+        first_decimal_comma_read_as = later.first_decimal_comma_read_as;
+    }
+    decimal_commas.append(later.decimal_commas, part_start_line);
+    if (first_row_line == 0 && later.first_row_line != 0)
+        first_row_line = later.first_row_line + part_start_line - 1;
     if (later.stop && !stop) {
         stop = later.stop;
         stop->at.line += part_start_line - 1;
@@ -233,6 +269,8 @@ rows_end convert_rows(row_converter& converter, std::optional<row_in_progress>& 
             return in.at_cut() ? rows_end::at_cut : rows_end::input_ended;
         row.emplace();
         row->line = in.line_number();
+        if (converter.found.first_row_line == 0)
+            converter.found.first_row_line = row->line;
         if (const rows_end end = finish_row(converter, row); end != rows_end::row_done)
             return end;
     }

@@ -28,6 +28,7 @@ struct row_in_progress {
     bool on_its_line = true;
     std::int64_t values_on_its_line = 0;
     std::optional<data_stop> first_failure; // the first value that could not be read
+    bool last_value_decimal_comma = false;  // the value read last was followed by ",5"
 
     // Counts its lines from part_start_line on, as findings::append does.
     void rebase(std::int64_t part_start_line) noexcept;

@@ -1,4 +1,5 @@
 #include "tables/date_fields.hpp"
+#include "tables/row_shape.hpp"
 #include "tables/tables.hpp"
 
 namespace qorvalen {
@@ -34,19 +35,47 @@ void rewrite_second_row(text_input& in, text_output& out, std::int32_t column_co
     in.skip_line();
 }
 
+// The characters of a copied header row that are checked for the look of a
+// data row: past them the row is copied without a look.
+constexpr std::size_t checked_header_chars = 1024 * 1024;
+
+// Copies a header row after the second, noting the first that reads as a
+// data row: four date fields, then at least column_count numbers, all on its
+// line. Returns false at the end of the input.
+bool copy_later_row(text_input& in, text_output& out, std::int64_t row, std::int32_t column_count,
+                    std::string& line, header_end& end)
+{
+    const std::int64_t line_number = in.line_number();
+    if (!in.read_line(line, checked_header_chars))
+        return false;
+    out.write_text(line);
+    if (line.size() > checked_header_chars) {
+        in.copy_line(out);
+        return true;
+    }
+    if (end.data_like.count == 0 && column_count > 0) {
+        const std::int64_t values = values_after_date_fields(line, line.size());
+        if (values >= column_count) {
+            end.data_like_row = row;
+            end.data_like.note(line_number, values);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count)
 {
     header_end end;
+    std::string line;
     // 64 bits: one row at least is read for each count, so the count stays
     // far below any limit.
     for (std::int64_t row = 1; row <= headrows; ++row) {
         if (row == 2) {
             rewrite_second_row(in, out, column_count, end);
-        } else {
-            if (!in.copy_line(out))
-                break;
+        } else if (row == 1 ? !in.copy_line(out) : !copy_later_row(in, out, row, column_count, line, end)) {
+            break;
         }
         end.rows_found = row;
     }

@@ -88,8 +88,9 @@ inline std::string_view scan_text(const opening_lines& lines) noexcept
 struct column_scan {
     std::int32_t count = 0;
     // The word that ended the count, itself counted; empty when the fields
-    // ran out.
+    // ran out. Its tab-separated field of the scan text, from 1; 0 for none.
     std::string word;
+    std::int64_t field = 0;
 };
 
 // Counts the tab-separated fields of the scan text up to and including the
@@ -110,6 +111,10 @@ struct header_end {
     bool date_fields_read = true;
     read_stop date_stop;
     irregular_rows ran_on;
+    // The first header row after the second that reads as a data row: its
+    // row number, and in the rows' record its line and values.
+    std::int64_t data_like_row = 0;
+    irregular_rows data_like;
 };
 
 // Copies the first headrows rows from in to out, rewriting the second as the
@@ -140,6 +145,12 @@ struct findings {
     irregular_rows ran_on;
     // Lines that held fields past the last column, when they were counted.
     irregular_rows left_over;
+    // Values followed at once by a comma and digits, as "1,5": a decimal
+    // comma, read as the number before it. The first as written, and as read.
+    irregular_rows decimal_commas;
+    std::string first_decimal_comma;
+    std::string first_decimal_comma_read_as;
+    std::int64_t first_row_line = 0; // where the first data row began
     std::optional<data_stop> stop;
     int read_error = 0; // the system's error number when reading the input failed
 
