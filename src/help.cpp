@@ -1,5 +1,7 @@
 #include "help.hpp"
 
+#include "streams/decoder.hpp"
+
 namespace qorvalen {
 
 const char usage_text[] = "usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
@@ -46,6 +48,7 @@ void print_help(std::FILE* console)
 void print_version(std::FILE* console)
 {
     std::fputs("qorvalen " QORVALEN_VERSION "\n", console);
+    std::fprintf(console, "reads compressed tables: %s\n", decodable_formats().c_str());
 }
 
 } // namespace qorvalen

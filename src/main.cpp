@@ -97,16 +97,24 @@ std::string suggested_command(const run_state& run, std::string_view converter, 
     return command;
 }
 
-// Refuses a compressed or archived input, naming the command that reads it.
-// Returns 0 or the failure status.
-int refuse_compressed_input(run_state& run, int argc, char** argv)
+// Reads a compressed input decompressed, as its decompressing command
+// would write it; refuses an archive, or a format this build does not read,
+// naming the command that reads it. Returns 0 or the failure status.
+int read_compressed_input(run_state& run, int argc, char** argv)
 {
-    const compressed_format* format = compressed_format_of(run.input.peek_chars(compressed_magic_bytes));
+    const compressed_format* format = compressed_format_of(run.input.first_bytes(compressed_magic_bytes));
     if (format == nullptr)
         return 0;
+    if (format->kind && can_decode(*format->kind)) {
+        run.input.decompress(*format->kind);
+        return 0;
+    }
+    const std::string what = format->kind ? std::string("compressed with ") + format->name + ", which this build "
+                                                "does not read; decompress it first: "
+                                          : std::string("a ") + format->name + " archive, which holds files rather "
+                                                "than a table; take the table out of it first: ";
     explain("read", input_name(run),
-            std::string("it is compressed with ") + format->name +
-                "; decompress it first: " + printable(suggested_command(run, format->decompress, argc, argv)));
+            "it is " + what + printable(suggested_command(run, format->decompress, argc, argv)));
     return status_input;
 }
 
@@ -138,7 +146,7 @@ int open_files(run_state& run, int argc, char** argv)
         explain("open", run.input_path, platform::error_text(error));
         return status_input;
     }
-    if (const int status = refuse_compressed_input(run, argc, argv); status != 0)
+    if (const int status = read_compressed_input(run, argc, argv); status != 0)
         return status;
     if (const int status = refuse_wide_text(run, argc, argv); status != 0)
         return status;
@@ -260,11 +268,17 @@ void settle_column_count(run_state& run, const opening_lines& lines)
 // unless the run failed. Returns the exit status.
 int finish(run_state& run, const header_end& header, const findings& data)
 {
-    const int read_error = run.input.read_error() != 0 ? run.input.read_error() : data.read_error;
+    // A compressed input is read to its end, also where the conversion
+    // stopped before it, so that a damaged file is always found out.
+    if (data.stop)
+        run.input.read_to_end();
+    const std::string read_error = run.input.read_failed() ? run.input.read_error_text()
+                                   : data.read_error != 0  ? platform::error_text(data.read_error)
+                                                           : std::string();
     run.input.close();
-    if (read_error != 0) {
+    if (!read_error.empty()) {
         std::printf("error reading input file\n");
-        explain("read", input_name(run), platform::error_text(read_error));
+        explain("read", input_name(run), read_error);
         return status_input;
     }
     // The progress marks go out first: a broken console pipe ends the run
@@ -327,7 +341,10 @@ int qorvalen_main(int argc, char** argv)
     const opening_lines lines = read_opening_lines(run.input);
     if (!holds_columns(lines)) {
         std::printf("error reading input file\n");
-        explain_short_input(run, lines);
+        if (run.input.read_failed())
+            explain("read", input_name(run), run.input.read_error_text());
+        else
+            explain_short_input(run, lines);
         return status_input;
     }
     settle_column_count(run, lines);

@@ -50,7 +50,7 @@ TEST_F(Console, HelpAndVersion)
     }
     const auto run = run_tool({"--version"}, folder.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "qorvalen " QORVALEN_VERSION "\n");
+    EXPECT_EQ(run.out, "qorvalen " QORVALEN_VERSION "\nreads compressed tables: gzip, bzip2, xz, zstd\n");
 
     // Anything else alone is still a command line that is too short.
     for (const char* other : {"--helpme", "-v", "in.txt"}) {

@@ -110,9 +110,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  "qorvalen: cannot open 'missing.txt': No such file or directory\n"},
     failure_case{"InputIsAFolder", table, {"folder", "out.txt"}, 2, "error opening filefolder\n",
                  "qorvalen: cannot open 'folder': Is a directory\n"},
-    failure_case{"CompressedInput", std::string("\x1f\x8b\x08\x00", 4) + table, {"in.txt", "out.txt"}, 2, "",
-                 "qorvalen: cannot read 'in.txt': it is compressed with gzip; decompress it first: "
-                 "zcat in.txt | qorvalen - out.txt\n"},
+    // A gzip file's first bytes, then a table: damaged data.
+    failure_case{"DamagedGzipInput", std::string("\x1f\x8b\x08\x00", 4) + table, {"in.txt", "out.txt"}, 2,
+                 "error reading input file\n", "qorvalen: cannot read 'in.txt': invalid stored block lengths\n"},
+    failure_case{"ZipArchive", std::string("PK\x03\x04", 4) + table, {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it is a zip archive, which holds files rather than a table; take "
+                 "the table out of it first: unzip -p in.txt | qorvalen - out.txt\n"},
     // Text as some editors save it, named as its first bytes show it.
     failure_case{"Utf16WithAMark", "\xff\xfe" + widened(table, 2, true), {"in.txt", "out.txt", "5"}, 2, "",
                  "qorvalen: cannot read 'in.txt': it is UTF-16 text, not the bytes of a table; convert it first: "

@@ -208,7 +208,7 @@ TEST_F(Irregular, MacintoshLineEndsAreNamed)
     EXPECT_EQ(run.status, 2);
 }
 
-TEST_F(Irregular, CompressedInputIsRefusedBeforeTheOutputIsTouched)
+TEST_F(Irregular, ArchivesAreRefusedBeforeTheOutputIsTouched)
 {
     const struct {
         const char* format;
@@ -216,31 +216,27 @@ TEST_F(Irregular, CompressedInputIsRefusedBeforeTheOutputIsTouched)
         const char* command;
     } cases[] = {
         // format  first bytes                                   command
-        {"gzip",   std::string("\x1f\x8b\x08\x00", 4),            "zcat"},
-        {"xz",     std::string("\xfd\x37\x7a\x58\x5a\x00", 6),    "xzcat"},
-        {"zstd",   std::string("\x28\xb5\x2f\xfd", 4),            "zstdcat"},
         {"zip",    std::string("\x50\x4b\x03\x04", 4),            "unzip -p"},
         {"7z",     std::string("\x37\x7a\xbc\xaf\x27\x1c", 6),    "7z x -so"},
-        {"bzip2",  std::string("BZh9\x31\x41\x59\x26\x53\x59", 10), "bzcat"},
     };
     for (const auto& c : cases) {
         write_file(folder / "in.txt", c.first_bytes + std::string(3000, '\x01') + "\n" + header_in);
         write_file(folder / "out.txt", "kept");
         const auto run = run_tool({"in.txt", "out.txt", "5"}, folder.path());
         EXPECT_EQ(run.out, banner) << c.format;
-        EXPECT_EQ(run.err, std::string("qorvalen: cannot read 'in.txt': it is compressed with ") + c.format +
-                               "; decompress it first: " + c.command + " in.txt | qorvalen - out.txt 5\n");
+        EXPECT_EQ(run.err, std::string("qorvalen: cannot read 'in.txt': it is a ") + c.format +
+                               " archive, which holds files rather than a table; take the table out of it first: " +
+                               c.command + " in.txt | qorvalen - out.txt 5\n");
         EXPECT_EQ(run.status, 2) << c.format;
         EXPECT_EQ(read_file(folder / "out.txt"), "kept") << c.format;
     }
-    // A real gzip file from standard input, and a table that merely starts
-    // like a bzip2 one.
+    // A gzip table from standard input is read as from the file, and a table
+    // that merely starts like a bzip2 one is a table.
     write_file(folder / "in.txt", header_in + rows_in);
     auto run = run_shell("gzip -c in.txt | \"$QORVALEN\" - new.txt", folder.path());
-    EXPECT_EQ(run.err, "qorvalen: cannot read '(standard input)': it is compressed with gzip; decompress it first: "
-                       "... | zcat | qorvalen - new.txt\n");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_FALSE(fs::exists(folder / "new.txt"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(folder / "new.txt"), header_out + rows_out);
     write_file(folder / "in.txt", "BZh9 title\n" + header_in.substr(6) + rows_in);
     EXPECT_EQ(run_tool({"in.txt", "out.txt"}, folder.path()).status, 0);
 }

@@ -38,7 +38,7 @@ TEST(Install, PutsTheToolAndItsManPageUnderThePrefix)
     ASSERT_TRUE(fs::exists(page));
 
     const auto version = run_shell("prefix/bin/qorvalen --version", folder.path());
-    EXPECT_EQ(version.out, "qorvalen " QORVALEN_VERSION "\n");
+    EXPECT_EQ(version.out.rfind("qorvalen " QORVALEN_VERSION "\n", 0), 0u) << version.out;
     const auto convert = run_shell(std::string("prefix/bin/qorvalen '") + QORVALEN_SOURCE_DIR +
                                        "/examples/runoff.txt' inverse.txt",
                                    folder.path());

@@ -1,6 +1,7 @@
 #include "streams/byte_source.hpp"
 
 #include "platform/platform.hpp"
+#include "streams/decompressed_stream.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +10,62 @@
 
 namespace qorvalen {
 
+byte_source::byte_source() = default;
+byte_source::~byte_source() = default;
+byte_source::byte_source(byte_source&&) noexcept = default;
+byte_source& byte_source::operator=(byte_source&&) noexcept = default;
+
+byte_source::byte_source(int descriptor) noexcept : descriptor_(descriptor) {}
+
+byte_source::byte_source(int descriptor, std::int64_t offset, std::int64_t cut_after) noexcept
+    : descriptor_(descriptor), at_offsets_(true), offset_(offset), cut_after_(cut_after)
+{
+}
+
+std::string_view byte_source::first_bytes(std::size_t count)
+{
+    while (first_.size() < count && !ended_) {
+        char bytes[64];
+        const long got = platform::read_some(descriptor_, bytes, std::min(sizeof bytes, count - first_.size()), -1);
+        if (got <= 0) {
+            ended_ = true;
+            error_ = got < 0 ? errno : 0;
+        } else {
+            first_.append(bytes, static_cast<std::size_t>(got));
+        }
+    }
+    return first_;
+}
+
+void byte_source::decompress(compression format, std::size_t block_size)
+{
+    auto compressed = std::make_unique<byte_source>(std::move(*this));
+    const int descriptor = compressed->descriptor_;
+    *this = byte_source(descriptor);
+    decompressed_ = std::make_unique<decompressed_stream>(std::move(compressed), format, block_size);
+}
+
+std::string byte_source::error_text() const
+{
+    if (decompressed_ != nullptr)
+        return decompressed_->failure();
+    return error_ != 0 ? platform::error_text(error_) : std::string();
+}
+
 std::size_t byte_source::read(char* bytes, std::size_t size)
 {
+    if (first_given_ < first_.size()) {
+        const std::size_t count = std::min(size, first_.size() - first_given_);
+        std::memcpy(bytes, first_.data() + first_given_, count);
+        first_given_ += count;
+        return count;
+    }
+    if (decompressed_ != nullptr) {
+        const std::size_t count = decompressed_->read(bytes, size);
+        if (count == 0 && !decompressed_->failure().empty())
+            error_ = EIO;
+        return count;
+    }
     if (ended_ || at_cut_ || size == 0)
         return 0;
     const long got = platform::read_some(descriptor_, bytes, size, at_offsets_ ? offset_ : -1);

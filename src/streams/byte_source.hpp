@@ -2,9 +2,14 @@
 // Where the input's bytes come from, before any translation.
 #pragma once
 
+#include "streams/decoder.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace qorvalen {
 
@@ -15,19 +20,31 @@ namespace qorvalen {
 // A source read at offsets may end at a cut: right after the first line feed
 // at or after a given offset. Moving the cut on lets reading go on from
 // there, so a reader can take a file's stretches one after the other.
+class decompressed_stream;
+
 class byte_source {
 public:
     static constexpr std::int64_t no_cut = std::numeric_limits<std::int64_t>::max();
 
-    byte_source() = default;
+    byte_source();
+    ~byte_source();
+    byte_source(byte_source&&) noexcept;
+    byte_source& operator=(byte_source&&) noexcept;
     // Reads the descriptor front to back.
-    explicit byte_source(int descriptor) noexcept : descriptor_(descriptor) {}
+    explicit byte_source(int descriptor) noexcept;
     // Reads the descriptor's file at offsets, from offset on, up to and
     // including the first line feed at or after cut_after.
-    byte_source(int descriptor, std::int64_t offset, std::int64_t cut_after) noexcept
-        : descriptor_(descriptor), at_offsets_(true), offset_(offset), cut_after_(cut_after)
-    {
-    }
+    byte_source(int descriptor, std::int64_t offset, std::int64_t cut_after) noexcept;
+
+    // Returns up to count of the first bytes, before any is read: a source
+    // read front to back keeps them to give them again.
+    std::string_view first_bytes(std::size_t count);
+    // From here on gives the bytes decompressed, reading the compressed ones
+    // in blocks of block_size in a thread of its own. Needs
+    // can_decode(format), and nothing read yet but first_bytes().
+    void decompress(compression format, std::size_t block_size);
+    // Tells whether the bytes are decompressed.
+    bool decompresses() const noexcept { return decompressed_ != nullptr; }
 
     // Reads up to size bytes into bytes, waiting only until there are some.
     // Returns the count; 0 at the end of the file, at the cut, or when
@@ -35,9 +52,11 @@ public:
     std::size_t read(char* bytes, std::size_t size);
     // Tells whether reading stopped at the cut rather than the file's end.
     bool at_cut() const noexcept { return at_cut_; }
-    // Tells whether a read failed, and why: the system's error number.
+    // Tells whether a read failed, and why: the system's error number, and
+    // the system's or the decompressing library's words.
     bool failed() const noexcept { return error_ != 0; }
     int error() const noexcept { return error_; }
+    std::string error_text() const;
     // The offset of the next byte, for a source read at offsets.
     std::int64_t offset() const noexcept { return offset_; }
     // Lets reading go on, once it stopped at the cut, up to the first line
@@ -58,6 +77,9 @@ private:
     bool at_cut_ = false;
     bool ended_ = false;
     int error_ = 0;
+    std::string first_;       // the first bytes, kept to give them again
+    std::size_t first_given_ = 0;
+    std::unique_ptr<decompressed_stream> decompressed_;
 };
 
 // Returns the offset at which line number `line` (from 1) of the descriptor's

@@ -2,7 +2,10 @@
 // Compressed and archived files, told by their first bytes.
 #pragma once
 
+#include "streams/decoder.hpp"
+
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace qorvalen {
@@ -11,6 +14,9 @@ namespace qorvalen {
 struct compressed_format {
     const char* name;       // as a user knows it: "gzip"
     const char* decompress; // the command that writes its content: "zcat"
+    // How it is decompressed here; none for an archive, which holds files
+    // rather than a table.
+    std::optional<compression> kind;
 };
 
 // The most first bytes compressed_format_of looks at.

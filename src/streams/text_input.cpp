@@ -63,7 +63,7 @@ void text_input::restart() noexcept
 
 std::int64_t text_input::regular_file_size() const noexcept
 {
-    if (!owns_file_)
+    if (!owns_file_ || source_.decompresses())
         return -1;
     const platform::file_status status = platform::status_of(source_.descriptor());
     return status.kind == platform::file_kind::regular ? status.size : -1;
@@ -184,6 +184,15 @@ bool text_input::read_line(std::string& line, std::size_t limit)
 bool text_input::copy_line(text_output& out)
 {
     return take_line([&](std::string_view piece) { out.write_text(piece); }) > 0;
+}
+
+void text_input::read_to_end()
+{
+    if (!source_.decompresses())
+        return;
+    keep_all_ = false;
+    while (fill())
+        pos_ = end_;
 }
 
 void text_input::skip_line()

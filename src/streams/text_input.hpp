@@ -67,9 +67,18 @@ public:
     std::int64_t regular_file_size() const noexcept;
     std::size_t block_size() const noexcept { return block_size_; }
     // Tells whether reading the file failed, and why: the system's error
-    // number.
+    // number, and the system's or the decompressing library's words.
     bool read_failed() const noexcept { return source_.failed(); }
     int read_error() const noexcept { return source_.error(); }
+    std::string read_error_text() const { return source_.error_text(); }
+
+    // Returns up to count of the file's first bytes as they are, before
+    // anything is read: a compressed file is told by them.
+    std::string_view first_bytes(std::size_t count) { return source_.first_bytes(count); }
+    // From here on reads the file decompressed, the decompression running in
+    // a thread of its own. Needs can_decode(format) and nothing read yet but
+    // first_bytes().
+    void decompress(compression format) { source_.decompress(format, block_size_); }
 
     // Returns up to count characters from the next one on, without taking
     // them; fewer when the input ends first.
@@ -105,6 +114,9 @@ public:
     bool copy_line(text_output& out);
     // Reads a line and drops it.
     void skip_line();
+    // Reads the rest of the input and drops it, when it is decompressed:
+    // what the compressed format checks at its end is then checked.
+    void read_to_end();
     // Reads a line and drops it; returns how many fields, runs of
     // characters other than white space, it held.
     std::int64_t skip_line_counting_fields();

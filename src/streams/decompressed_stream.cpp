@@ -1,0 +1,113 @@
+#include "streams/decompressed_stream.hpp"
+
+#include "platform/platform.hpp"
+#include "streams/byte_source.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qorvalen {
+
+decompressed_stream::decompressed_stream(std::unique_ptr<byte_source> compressed, compression format,
+                                         std::size_t block_size)
+    : compressed_(std::move(compressed)), decoder_(format), block_size_(std::max<std::size_t>(block_size, 1)),
+      thread_(&decompressed_stream::decompress, this)
+{
+}
+
+decompressed_stream::~decompressed_stream()
+{
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        stopping_ = true;
+    }
+    emptied_.notify_all();
+    thread_.join();
+}
+
+// Puts a block of decompressed bytes in line for the reader, waiting while
+// enough are. Returns false when the reader is gone.
+bool decompressed_stream::hand_on(std::vector<char>& block)
+{
+    std::unique_lock<std::mutex> held(lock_);
+    emptied_.wait(held, [&] { return stopping_ || ready_.size() < blocks_ahead; });
+    if (stopping_)
+        return false;
+    ready_.push_back(std::move(block));
+    block.clear();
+    held.unlock();
+    filled_.notify_one();
+    return true;
+}
+
+// The decompressing thread: compressed blocks in, decompressed blocks out,
+// until the compressed bytes end, a failure, or the reader goes.
+void decompressed_stream::decompress()
+{
+    std::vector<char> in(block_size_);
+    std::size_t in_start = 0;
+    std::size_t in_end = 0;
+    bool last = false; // the compressed bytes have ended
+    std::string failure;
+    std::vector<char> out;
+    for (;;) {
+        if (in_start == in_end && !last) {
+            in_start = 0;
+            in_end = compressed_->read(in.data(), in.size());
+            last = in_end == 0;
+            if (last && compressed_->failed()) {
+                failure = platform::error_text(compressed_->error());
+                break;
+            }
+        }
+        out.resize(block_size_);
+        const decode_step step =
+            decoder_.step(in.data() + in_start, in_end - in_start, out.data(), out.size(), last);
+        in_start += step.consumed;
+        out.resize(step.produced);
+        if (step.failed) {
+            failure = decoder_.error();
+            break;
+        }
+        if (!out.empty() && !hand_on(out))
+            return;
+        if (last && step.consumed == 0 && step.produced == 0) {
+            if (!decoder_.at_stream_end())
+                failure = "the compressed data ends before its stream does: the file is cut off";
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        finished_ = true;
+        failure_ = failure;
+    }
+    filled_.notify_all();
+}
+
+std::size_t decompressed_stream::read(char* bytes, std::size_t size)
+{
+    if (taken_ == current_.size()) {
+        std::unique_lock<std::mutex> held(lock_);
+        filled_.wait(held, [&] { return finished_ || !ready_.empty(); });
+        if (ready_.empty())
+            return 0;
+        current_ = std::move(ready_.front());
+        ready_.pop_front();
+        taken_ = 0;
+        held.unlock();
+        emptied_.notify_one();
+    }
+    const std::size_t count = std::min(size, current_.size() - taken_);
+    std::memcpy(bytes, current_.data() + taken_, count);
+    taken_ += count;
+    return count;
+}
+
+std::string decompressed_stream::failure() const
+{
+    std::lock_guard<std::mutex> held(lock_);
+    return failure_;
+}
+
+} // namespace qorvalen

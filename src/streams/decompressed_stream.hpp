@@ -1,0 +1,62 @@
+// streams/: the table files as byte streams.
+// A compressed file decompressed in a thread of its own, beside the reader.
+#pragma once
+
+#include "streams/decoder.hpp"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qorvalen {
+
+class byte_source;
+
+// Reads compressed bytes from a source and decompresses them in a thread of
+// its own, at most a few blocks ahead of the reader, so that memory stays
+// bounded: those blocks, and the window the format needs.
+class decompressed_stream {
+public:
+    // Needs can_decode(format).
+    decompressed_stream(std::unique_ptr<byte_source> compressed, compression format, std::size_t block_size);
+    ~decompressed_stream();
+    decompressed_stream(const decompressed_stream&) = delete;
+    decompressed_stream& operator=(const decompressed_stream&) = delete;
+
+    // Reads up to size decompressed bytes, waiting until there are some.
+    // Returns the count; 0 at the end, or when reading or decompressing
+    // failed.
+    std::size_t read(char* bytes, std::size_t size);
+    // After read returned 0: why it failed, in the library's or the system's
+    // words; empty when the stream ended well.
+    std::string failure() const;
+
+private:
+    static constexpr std::size_t blocks_ahead = 4;
+
+    void decompress();
+    bool hand_on(std::vector<char>& block);
+
+    std::unique_ptr<byte_source> compressed_;
+    decoder decoder_;
+    std::size_t block_size_;
+
+    mutable std::mutex lock_;
+    std::condition_variable filled_; // for the reader
+    std::condition_variable emptied_; // for the decompressing thread
+    std::deque<std::vector<char>> ready_;
+    bool finished_ = false; // no block will follow those ready
+    bool stopping_ = false; // the reader is gone
+    std::string failure_;
+
+    std::vector<char> current_; // the block being read, the reader's own
+    std::size_t taken_ = 0;
+    std::thread thread_;
+};
+
+} // namespace qorvalen
