@@ -45,7 +45,7 @@ TEST_F(Console, HelpAndVersion)
         const auto run = run_tool({flag}, folder.path());
         EXPECT_EQ(run.status, 0) << flag;
         EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
-        for (const char* part : {"headrows", "default 5", "- reads standard input", "CR LF", "exit status", "  5  "})
+        for (const char* part : {"headrows", "def=auto: 5", "- reads standard input", "CR LF", "exit status", "  5  "})
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
     const auto run = run_tool({"--version"}, folder.path());

@@ -48,9 +48,9 @@ suite() {
   failed=$((failed + failures))
 }
 
-suite normal build
-suite sanitize build-sanitize -DQORVALEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-suite thread-sanitize build-tsan -DQORVALEN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
+suite normal build -DQORVALEN_TESTS=ON
+suite sanitize build-sanitize -DQORVALEN_TESTS=ON -DQORVALEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+suite thread-sanitize build-tsan -DQORVALEN_TESTS=ON -DQORVALEN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "tests: $passed passed, $failed failed"
 
 tests/fuzz/run.sh "${QORVALEN_FUZZ_SECONDS:-60}" || broken=1
