@@ -144,19 +144,16 @@ int main(int argc, char** argv)
     std::uint64_t state = 20261220;
 
     std::fprintf(out, "specific runoff [mm/h], %d catchments, hourly, %s values%s", columns, form.c_str(), line_end);
-    // The catchment numbers after the 12 characters of "00\t00\t00\t00\t".
-    // Header lines stay below the 1,999 characters a line read takes, so
-    // a wide table names only its first columns, after a heading that ends
-    // the second row's reads at once.
-    constexpr int max_header_columns = 300;
-    std::fprintf(out, columns <= max_header_columns ? "00\t00\t00\t00" : "YY\tMM\tDD\tHH");
-    for (int c = 1; c <= columns && c <= max_header_columns; ++c)
+    // The catchment numbers after the 12 characters of "00\t00\t00\t00\t",
+    // one field for each column, however wide the table.
+    std::fprintf(out, "00\t00\t00\t00");
+    for (int c = 1; c <= columns; ++c)
         std::fprintf(out, "\t%d", 1000 + c);
     std::fprintf(out, "%s", line_end);
     std::fprintf(out, "generated benchmark table%s", line_end);
     std::fprintf(out, "missing values: -9999%s", line_end);
     std::fprintf(out, "YY\tMM\tDD\tHH");
-    for (int c = 1; c <= columns && c <= max_header_columns; ++c)
+    for (int c = 1; c <= columns; ++c)
         std::fprintf(out, "\tQ%d", 1000 + c);
     std::fprintf(out, "%s", line_end);
 

@@ -138,7 +138,7 @@ echo "== line ends and widths, $threads threads (fastest of $rounds) =="
 best_of "LF, 100 columns" "$(table hourly-30y-100c 30 100 three)" "$threads"
 best_of "CR LF, 100 columns" "$(table hourly-30y-100c-crlf 30 100 three crlf)" "$threads"
 best_of "10 columns" "$(table hourly-30y-10c 30 10 three)" "$threads" 5 10
-best_of "2,000 columns" "$(table hourly-1y-2000c 1 2000 three)" "$threads" 5 2000
+best_of "2,000 columns, counted" "$(table hourly-1y-2000c 1 2000 three)" "$threads"
 echo
 echo "== where threads cannot help: 1 thread against $threads (fastest of $rounds) =="
 for name in long-line gap wrapped plain; do
