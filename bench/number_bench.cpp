@@ -36,7 +36,7 @@ void format_reciprocals(benchmark::State& state)
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
 BENCHMARK(format_reciprocals);
 
@@ -77,7 +77,7 @@ void parse_values(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(count);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fields.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fields.size()));
 }
 BENCHMARK(parse_values);
 
