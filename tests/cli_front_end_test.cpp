@@ -108,6 +108,7 @@ TEST_F(FrontEnd, WriteErrorIsReported)
         write_file(folder / "in.txt", input);
         const auto result = run({"in.txt", "/dev/full"});
         EXPECT_EQ(result.out, banner + "3 columns \nerror writing file /dev/full\n") << c.name;
+        EXPECT_EQ(result.err, "qorvalen: cannot write '/dev/full': No space left on device\n") << c.name;
         EXPECT_EQ(result.status, 5) << c.name;
     }
 }
