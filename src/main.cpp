@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -284,6 +285,7 @@ int finish(run_state& run, const header_end& header, const findings& data)
     // The progress marks go out first: a broken console pipe ends the run
     // here, by SIGPIPE, before the output takes its name.
     std::fflush(stdout);
+    platform::end_if_console_pipe_broken(stdout);
     const bool written = run.output.finish();
     if (!written || !run.destination.commit()) {
         const int error = written ? errno : run.output.error();
@@ -318,6 +320,7 @@ int finish(run_state& run, const header_end& header, const findings& data)
 int qorvalen_main(int argc, char** argv)
 {
     platform::open_closed_standard_descriptors();
+    platform::prepare_console();
     const int argument_count = argc - 1;
     if (argument_count == 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         print_help(stdout);
@@ -361,6 +364,11 @@ int qorvalen_main(int argc, char** argv)
 #ifndef QORVALEN_NO_MAIN
 int main(int argc, char** argv)
 {
-    return qorvalen_main(argc, argv);
+    std::vector<std::string> words = qorvalen::platform::command_line(argc, argv);
+    std::vector<char*> arguments;
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    return qorvalen_main(static_cast<int>(words.size()), arguments.data());
 }
 #endif

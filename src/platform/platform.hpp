@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qorvalen::platform {
 
@@ -101,6 +102,15 @@ void remove_file(const char* path) noexcept;
 
 // 4. The process.
 
+// The command line's words in UTF-8, the program's name first: argv itself
+// where the system hands it over so, the wide command line elsewhere.
+std::vector<std::string> command_line(int argc, char** argv);
+// Makes the console show UTF-8 text as such, where that needs saying.
+void prepare_console() noexcept;
+// Ends the run, the new file removed and with the status a shell shows for
+// SIGPIPE, when writing to the console failed because its pipe was closed:
+// where no signal does so already.
+void end_if_console_pipe_broken(std::FILE* console) noexcept;
 // Opens the null device on each of the standard descriptors that is closed,
 // so that no file opened later takes its number.
 void open_closed_standard_descriptors() noexcept;

@@ -292,6 +292,21 @@ std::string error_text(int error)
     return std::strerror(error);
 }
 
+std::vector<std::string> command_line(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void prepare_console() noexcept
+{
+    // A POSIX console takes the bytes as they are.
+}
+
+void end_if_console_pipe_broken(std::FILE*) noexcept
+{
+    // SIGPIPE has ended the run already, removing the new file.
+}
+
 namespace {
 
 // The file to remove when a signal ends the run; null when there is none.

@@ -1,0 +1,472 @@
+// platform/: the calls into Windows, for the MinGW-w64 build. Descriptors
+// are the C runtime's, always in binary mode: the table's own text-mode
+// rules are the tool's, the same bytes on every system. Paths and arguments
+// are UTF-8 inside the tool and wide at the system's calls.
+
+#include "platform/platform.hpp"
+
+// windows.h first: the other system headers need its types.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/faults.hpp"
+
+namespace qorvalen::platform {
+
+namespace {
+
+bool fails_on_purpose([[maybe_unused]] faulty_call call) noexcept
+{
+#ifdef QORVALEN_FAULT_INJECTION
+    if (const injected_fault fault = fault_for(call); fault.error != 0) {
+        errno = fault.error;
+        return true;
+    }
+#endif
+    return false;
+}
+
+std::size_t read_size(std::size_t size) noexcept
+{
+#ifdef QORVALEN_FAULT_INJECTION
+    if (fault_for(faulty_call::short_read).short_read && size > 1)
+        return size / 2;
+#endif
+    return size;
+}
+
+std::wstring wide(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+    return result;
+}
+
+std::string utf8(const wchar_t* text)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), length, nullptr, nullptr);
+    return result;
+}
+
+// A path as the wide calls take it: in full, in the \\?\ form when it is
+// longer than the 260 characters the plain form allows. Device names (NUL,
+// CON) stay as they are.
+std::wstring system_path(const std::string& path)
+{
+    const std::wstring plain = wide(path);
+    if (plain.size() < MAX_PATH - 12)
+        return plain;
+    const DWORD length = GetFullPathNameW(plain.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    GetFullPathNameW(plain.c_str(), length, full.data(), nullptr);
+    full.resize(wcslen(full.c_str()));
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// Sets errno from the last Windows error.
+void set_errno_from_system() noexcept
+{
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        errno = ENOENT;
+        break;
+    case ERROR_ACCESS_DENIED:
+        errno = EACCES;
+        break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        errno = EBUSY;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    case ERROR_NOT_SAME_DEVICE:
+        errno = EXDEV;
+        break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        errno = EEXIST;
+        break;
+    default:
+        errno = EIO;
+    }
+}
+
+HANDLE handle_of(int descriptor) noexcept
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+file_status status_from(HANDLE handle) noexcept
+{
+    file_status result;
+    if (handle == INVALID_HANDLE_VALUE)
+        return result;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        result.kind = file_kind::other;
+        result.links = 1;
+        return result;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        set_errno_from_system();
+        return result;
+    }
+    result.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? file_kind::folder
+                                                                                 : file_kind::regular;
+    result.size = static_cast<std::int64_t>((std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow);
+    result.device = information.dwVolumeSerialNumber;
+    result.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    result.links = information.nNumberOfLinks;
+    result.mode = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    return result;
+}
+
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos)
+        return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+} // namespace
+
+int standard_input() noexcept
+{
+    return 0;
+}
+
+int open_for_reading(const std::string& path) noexcept
+{
+    const int descriptor = _wopen(system_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (descriptor < 0)
+        return -1;
+    if (status_of(descriptor).kind == file_kind::folder) {
+        _close(descriptor);
+        errno = EISDIR;
+        return -1;
+    }
+    return descriptor;
+}
+
+long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept
+{
+    if (fails_on_purpose(faulty_call::read))
+        return -1;
+    size = read_size(size);
+    const auto part = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+    if (offset < 0) {
+        const int got = _read(descriptor, bytes, part);
+        return got;
+    }
+    // A read at an offset, which leaves other readers of the file alone.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle_of(descriptor), bytes, part, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+        set_errno_from_system();
+        return -1;
+    }
+    return static_cast<long>(got);
+}
+
+void close(int descriptor) noexcept
+{
+    _close(descriptor);
+}
+
+file_status status_of(int descriptor) noexcept
+{
+    return status_from(handle_of(descriptor));
+}
+
+file_status status_of(const std::string& path) noexcept
+{
+    const HANDLE handle = CreateFileW(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from_system();
+        return {};
+    }
+    const file_status status = status_from(handle);
+    CloseHandle(handle);
+    return status;
+}
+
+bool follow_links(const std::string& path, std::string& target)
+{
+    // Replacing a file keeps the links that name it on Windows as it is.
+    target = path;
+    return true;
+}
+
+bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept
+{
+    if (fails_on_purpose(faulty_call::write))
+        return false;
+    while (count > 0) {
+        const int written = _write(descriptor, bytes, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+int open_for_writing(const std::string& path) noexcept
+{
+    return _wopen(system_path(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int open_or_create_for_writing(const std::string& path) noexcept
+{
+    return _wopen(system_path(path).c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+bool empty_file(int descriptor) noexcept
+{
+    return _chsize_s(descriptor, 0) == 0;
+}
+
+int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
+{
+    if (fails_on_purpose(faulty_call::create))
+        return -1;
+    constexpr std::size_t longest_name = 255;
+    constexpr std::size_t unique_length = 6;
+    const std::string start = name_start.substr(0, longest_name - unique_length);
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = start;
+        for (std::size_t at = 0; at < unique_length; ++at)
+            name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        const std::string candidate = folder_of(path) + "\\" + name;
+        const HANDLE handle = CreateFileW(system_path(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            set_errno_from_system();
+            return -1;
+        }
+        const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (descriptor < 0) {
+            CloseHandle(handle);
+            return -1;
+        }
+        created = candidate;
+        return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void copy_file_attributes(int, int) noexcept
+{
+    // ReplaceFileW gives the new file the old one's attributes and security.
+}
+
+void give_default_mode(int) noexcept
+{
+}
+
+bool flush_to_disk(int descriptor) noexcept
+{
+    if (fails_on_purpose(faulty_call::flush))
+        return false;
+    if (!FlushFileBuffers(handle_of(descriptor))) {
+        set_errno_from_system();
+        return false;
+    }
+    return true;
+}
+
+void flush_folder_of(const std::string&) noexcept
+{
+    // The replacement is written through to the disk (below).
+}
+
+bool close_written(int descriptor) noexcept
+{
+    if (fails_on_purpose(faulty_call::close)) {
+        const int error = errno;
+        _close(descriptor);
+        errno = error;
+        return false;
+    }
+    return _close(descriptor) == 0;
+}
+
+bool replace_file(const std::string& from, const std::string& to) noexcept
+{
+    if (fails_on_purpose(faulty_call::rename))
+        return false;
+    const std::wstring source = system_path(from);
+    const std::wstring target = system_path(to);
+    // ReplaceFileW for an existing output, as it keeps the old file's
+    // attributes and security (ACLs); MoveFileExW for a new one, written
+    // through to the disk. A file another program holds open for a moment
+    // (a virus scanner) is tried again a few times.
+    for (int attempt = 0;; ++attempt) {
+        const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+        const bool replaced =
+            exists ? ReplaceFileW(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                  nullptr) != 0
+                   : MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        if (replaced)
+            return true;
+        const DWORD error = GetLastError();
+        if (attempt >= 5 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+                             error != ERROR_UNABLE_TO_REMOVE_REPLACED && error != ERROR_LOCK_VIOLATION)) {
+            SetLastError(error);
+            set_errno_from_system();
+            return false;
+        }
+        Sleep(100);
+    }
+}
+
+void remove_file(const char* path) noexcept
+{
+    DeleteFileW(system_path(path).c_str());
+}
+
+void open_closed_standard_descriptors() noexcept
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor)
+        if (_get_osfhandle(descriptor) == -1)
+            _wopen(L"NUL", descriptor == 0 ? _O_RDONLY : _O_WRONLY);
+}
+
+bool is_terminal(std::FILE* stream) noexcept
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle_of(_fileno(stream)), &mode) != 0;
+}
+
+int usable_processors() noexcept
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    return std::popcount(static_cast<std::uint64_t>(process));
+}
+
+std::string error_text(int error)
+{
+    return std::strerror(error);
+}
+
+std::vector<std::string> command_line(int argc, char** argv)
+{
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (words == nullptr) {
+        arguments.assign(argv, argv + argc);
+        return arguments;
+    }
+    for (int word = 0; word < count; ++word)
+        arguments.push_back(utf8(words[word]));
+    LocalFree(words);
+    return arguments;
+}
+
+void prepare_console() noexcept
+{
+    // Names and texts are UTF-8 inside the tool, and so shown on a console.
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+namespace {
+
+std::atomic<const char*> file_to_remove{nullptr};
+std::mutex ending_lock; // held while the file to remove and the disk change together
+
+// Ctrl-C, Ctrl-Break and a closed console window remove the new file and end
+// the run with the status a POSIX shell shows for SIGINT.
+BOOL WINAPI remove_and_end_on_control(DWORD)
+{
+    std::lock_guard<std::mutex> held(ending_lock);
+    if (const char* path = file_to_remove.load())
+        DeleteFileW(system_path(path).c_str());
+    std::fflush(stdout);
+    ExitProcess(130);
+}
+
+extern "C" void remove_and_abort(int signal_number)
+{
+    if (const char* path = file_to_remove.load())
+        DeleteFileW(system_path(path).c_str());
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+} // namespace
+
+void remove_file_on_ending_signals() noexcept
+{
+    SetConsoleCtrlHandler(remove_and_end_on_control, TRUE);
+    std::signal(SIGABRT, remove_and_abort);
+    std::signal(SIGTERM, remove_and_abort);
+}
+
+void set_file_to_remove(const char* path) noexcept
+{
+    file_to_remove.store(path);
+}
+
+void end_if_console_pipe_broken(std::FILE* console) noexcept
+{
+    // No SIGPIPE here: a closed pipe makes the write fail. The run ends as
+    // it does on POSIX, the new file removed, with the status a POSIX shell
+    // shows for SIGPIPE.
+    if (std::ferror(console) && (errno == EPIPE || errno == EINVAL)) {
+        if (const char* path = file_to_remove.load())
+            DeleteFileW(system_path(path).c_str());
+        ExitProcess(141);
+    }
+}
+
+ending_signals_held::ending_signals_held() noexcept
+{
+    ending_lock.lock();
+}
+
+ending_signals_held::~ending_signals_held()
+{
+    ending_lock.unlock();
+}
+
+} // namespace qorvalen::platform
