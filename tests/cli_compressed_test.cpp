@@ -38,6 +38,7 @@ std::string table()
 
 struct format_case {
     const char* name;
+    const char* format; // as --version names it
     const char* compress;   // the command that writes in.txt compressed, as FILE
     const char* decompress; // the command that writes FILE's table
     const char* file;
@@ -55,6 +56,8 @@ protected:
     void SetUp() override
     {
         const format_case& c = GetParam();
+        if (test_support::compressed_formats_read().find(c.format) == std::string::npos)
+            GTEST_SKIP() << "this build does not read " << c.format;
         write_file(folder / "in.txt", table());
         const auto made = run_shell(c.compress, folder.path());
         if (made.status != 0)
@@ -112,20 +115,21 @@ TEST_P(CompressedInput, IsRefusedAsTheOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CompressedInput, testing::Values(
-    format_case{"Gzip", "gzip -k in.txt", "zcat", "in.txt.gz"},
+    format_case{"Gzip", "gzip", "gzip -k in.txt", "zcat", "in.txt.gz"},
     // Two members one after the other, as cat of two gzip files writes.
-    format_case{"GzipMembers", "head -c 600000 in.txt | gzip >in.txt.gz && tail -c +600001 in.txt | gzip >>in.txt.gz",
+    format_case{"GzipMembers", "gzip", "head -c 600000 in.txt | gzip >in.txt.gz && tail -c +600001 in.txt | gzip >>in.txt.gz",
                 "zcat", "in.txt.gz"},
-    format_case{"Bzip2", "bzip2 -k in.txt", "bzcat", "in.txt.bz2"},
-    format_case{"Xz", "xz -k in.txt", "xzcat", "in.txt.xz"},
-    format_case{"Zstd", "zstd -q in.txt", "zstdcat", "in.txt.zst"}),
+    format_case{"Bzip2", "bzip2", "bzip2 -k in.txt", "bzcat", "in.txt.bz2"},
+    format_case{"Xz", "xz", "xz -k in.txt", "xzcat", "in.txt.xz"},
+    format_case{"Zstd", "zstd", "zstd -q in.txt", "zstdcat", "in.txt.zst"}),
     [](const testing::TestParamInfo<format_case>& param_info) { return std::string(param_info.param.name); });
 
 TEST(CompressedInputVersion, NamesTheFormatsThisBuildReads)
 {
     temp_folder folder;
     const auto run = run_tool({"--version"}, folder.path());
-    EXPECT_EQ(run.out, std::string("qorvalen ") + QORVALEN_VERSION + "\nreads compressed tables: gzip, bzip2, xz, zstd\n");
+    EXPECT_EQ(run.out, std::string("qorvalen ") + QORVALEN_VERSION + "\nreads compressed tables: " +
+                           test_support::compressed_formats_read() + "\n");
 }
 
 } // namespace

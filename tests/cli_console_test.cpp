@@ -50,7 +50,8 @@ TEST_F(Console, HelpAndVersion)
     }
     const auto run = run_tool({"--version"}, folder.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "qorvalen " QORVALEN_VERSION "\nreads compressed tables: gzip, bzip2, xz, zstd\n");
+    EXPECT_EQ(run.out, "qorvalen " QORVALEN_VERSION "\nreads compressed tables: " +
+                           test_support::compressed_formats_read() + "\n");
 
     // Anything else alone is still a command line that is too short.
     for (const char* other : {"--helpme", "-v", "in.txt"}) {
@@ -64,6 +65,7 @@ TEST_F(Console, HelpAndVersion)
 
 TEST_F(Console, PipesConvertLikeTheFile)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("FIFOs and /dev/stdin");
     write_file(folder / "in.txt", hourly_table(3));
     const auto from_file = run_tool({"in.txt", "expected.txt"}, folder.path());
     ASSERT_EQ(from_file.status, 0);
@@ -92,6 +94,7 @@ TEST_F(Console, PipesConvertLikeTheFile)
 
 TEST_F(Console, StandardInputIsNamedInWarningsAndGuarded)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("Wine cannot tell which file a program's standard input is");
     write_file(folder / "in.txt", hourly_table(1) + "2000 1 2 1 x\n");
     auto run = run_shell("\"$QORVALEN\" - out.txt <in.txt", folder.path());
     EXPECT_EQ(run.status, 4);
@@ -190,6 +193,7 @@ private:
 
 TEST_F(Console, ControlBytesShowEscapedOnATerminalOnly)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("pseudo-terminals");
     // A second row whose last field would set the terminal's title.
     const std::string table = "title\n00\t00\t00\t00\t101\t\x1b]0;owned\x07\nthird\nfourth\nfifth\n2000 1 1 2 4 2\n";
     write_file(folder / "in.txt", table);
@@ -206,6 +210,7 @@ TEST_F(Console, ControlBytesShowEscapedOnATerminalOnly)
 
 TEST_F(Console, ProgressShowsLiveOnATerminal)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("pseudo-terminals");
     const std::string table = hourly_table(3);
     write_file(folder / "in.txt", table);
     const auto from_file = run_tool({"in.txt", "expected.txt"}, folder.path());

@@ -243,7 +243,7 @@ TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)
     }
     convert(input);
     const std::string converted = output();
-    const auto tiny_cache = test_support::run_binary(QORVALEN_TINY_CACHE_BINARY, {"in.txt", "tiny.txt"}, folder.path());
+    const auto tiny_cache = test_support::run_binary({QORVALEN_TINY_CACHE_BINARY}, {"in.txt", "tiny.txt"}, folder.path());
     EXPECT_EQ(tiny_cache.status, 0);
     EXPECT_TRUE(read_file(folder / "tiny.txt") == converted);
     std::istringstream lines(converted);

@@ -61,6 +61,9 @@ protected:
 TEST_P(Failures, LeaveEveryFileAsItWas)
 {
     const failure_case& c = GetParam();
+    if (std::string(c.name).find("LinkLoop") != std::string::npos ||
+        std::string(c.name).find("LinkToItself") != std::string::npos)
+        SKIP_FOR_WINDOWS_PROGRAM("symbolic links that run in a circle");
     fs::create_directory(folder / "folder");
     fs::create_directory(folder / "sub");
     write_file(folder / "in.txt", c.input);

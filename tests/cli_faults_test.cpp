@@ -49,6 +49,7 @@ TEST_F(Faults, SecondRowOfManyColumns)
 
 TEST_F(Faults, HugeInputOfLongLinesKeepsMemoryFlat)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("the peak memory of a process under Wine is Wine's");
     // About 300 MB of rows 1,000 values long (6 KB each), written in blocks.
     constexpr int columns = 1000;
     std::string row = "2000 1 1 2";
@@ -91,6 +92,7 @@ TEST_F(Faults, HugeInputOfLongLinesKeepsMemoryFlat)
 
 TEST_F(Faults, FirstLineBeyond64MiBIsRefused)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("the peak memory of a process under Wine is Wine's");
     // 70 MB of rows ended by carriage returns alone are one line: the first
     // two lines are held whole, up to 64 MiB each, so this one is refused
     // before the output is touched, in bounded memory.

@@ -275,6 +275,7 @@ TEST_F(Irregular, OpenFailuresSayWhy)
 
 TEST_F(Irregular, LostReportIsAWriteError)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
     write_file(folder / "in.txt", header_in + rows_in);

@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
 
 TEST(ChunkedConversionFaults, WriteErrorStopsTheThreads)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
     temp_folder folder;
     write_file(folder / "in.txt", header + rows(20000));
     for (const char* chunk_bytes : {"64", "100000"}) {

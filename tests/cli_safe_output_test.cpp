@@ -63,6 +63,7 @@ protected:
 
 TEST_F(SafeOutput, ClosedStandardDescriptorsReceiveNoTable)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("closing the standard descriptors of a process");
     write_file(folder / "in.txt", table);
     ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
     const std::string expected = read_file(folder / "expected.txt");
@@ -77,6 +78,7 @@ TEST_F(SafeOutput, ClosedStandardDescriptorsReceiveNoTable)
 
 TEST_F(SafeOutput, WriteErrorLeavesTheOutputAsItWas)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("ulimit -f and SIGXFSZ");
     // A file size limit of 64 KiB fails the writes of the new file; the
     // signal it would send is ignored, so the write reports the error.
     write_file(folder / "in.txt", long_table(1));
@@ -90,6 +92,7 @@ TEST_F(SafeOutput, WriteErrorLeavesTheOutputAsItWas)
 
 TEST_F(SafeOutput, FinishedRunReplacesTheOutputKeepingItsModeAndLinks)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("POSIX permission bits, symbolic links, FIFOs and /dev/null");
     write_file(folder / "in.txt", table);
     ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
     const std::string expected = read_file(folder / "expected.txt");
@@ -138,6 +141,7 @@ TEST_F(SafeOutput, FinishedRunReplacesTheOutputKeepingItsModeAndLinks)
 // run leaves it as it was.
 TEST_F(SafeOutput, LongOutputNamesAreReplacedWhole)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("inode numbers");
     write_file(folder / "in.txt", table);
     ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
     const std::string expected = read_file(folder / "expected.txt");
@@ -164,6 +168,7 @@ TEST_F(SafeOutput, LongOutputNamesAreReplacedWhole)
 // among them, are kept, as cp -a keeps them.
 TEST_F(SafeOutput, ReplacedOutputKeepsItsExtendedAttributesAndAccessList)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("POSIX extended attributes");
     write_file(folder / "in.txt", table);
     write_old_output(folder / "out.txt");
     const std::string path = (folder / "out.txt").string();
@@ -200,6 +205,7 @@ TEST_F(SafeOutput, ReplacedOutputKeepsItsExtendedAttributesAndAccessList)
 
 TEST_F(SafeOutput, FolderThatTakesNoNewFileIsWrittenInPlace)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("chattr");
     fs::create_directory(folder / "fixed");
     write_file(folder / "in.txt", table);
     ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
@@ -216,6 +222,7 @@ TEST_F(SafeOutput, FolderThatTakesNoNewFileIsWrittenInPlace)
 
 TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("POSIX signals and FIFOs");
     const std::string rows = long_table(1);
     // Every signal sent to end a process whose default does so; SIGKILL cannot
     // be caught, and SIGXFSZ is left to make a too-large write fail.
@@ -247,6 +254,7 @@ TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
 
 TEST_F(SafeOutput, BrokenConsolePipeLeavesTheOutputAsItWas)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("SIGPIPE");
     // Standard output is a pipe whose reader has gone before the tool starts.
     for (const int years : {0, 3}) {
         write_file(folder / "in.txt", years == 0 ? table : long_table(years));

@@ -48,6 +48,7 @@ class SystemFaults : public testing::TestWithParam<fault_case> {};
 
 TEST_P(SystemFaults, GiveTheirReasonAndKeepTheOutput)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("the build that fails calls on purpose is the Linux one");
     const fault_case& c = GetParam();
     temp_folder folder;
     write_file(folder / "in.txt", table());
@@ -56,7 +57,7 @@ TEST_P(SystemFaults, GiveTheirReasonAndKeepTheOutput)
     const std::string expected = read_file(folder / "expected.txt");
     for (const char* threads : {"1", "4"}) {
         write_file(folder / "out.txt", old_output);
-        const auto run = run_binary(QORVALEN_FAULTY_BINARY, {"in.txt", "out.txt"}, folder.path(),
+        const auto run = run_binary({QORVALEN_FAULTY_BINARY}, {"in.txt", "out.txt"}, folder.path(),
                                     {std::string("QORVALEN_FAULTS=") + c.faults,
                                      std::string("QORVALEN_THREADS=") + threads, "QORVALEN_CHUNK_BYTES=100000",
                                      "QORVALEN_BLOCK_BYTES="});
@@ -94,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemFaults, testing::Values(
 // leaves the output to be written in place.
 TEST(SystemFaultsOfTheNewFile, FailTheRunUnlessTheFolderRefusesIt)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("the build that fails calls on purpose is the Linux one");
     temp_folder folder;
     write_file(folder / "in.txt", table());
     const struct {
@@ -109,7 +111,7 @@ TEST(SystemFaultsOfTheNewFile, FailTheRunUnlessTheFolderRefusesIt)
     };
     for (const auto& c : cases) {
         write_file(folder / "out.txt", old_output);
-        const auto run = run_binary(QORVALEN_FAULTY_BINARY, {"in.txt", "out.txt"}, folder.path(),
+        const auto run = run_binary({QORVALEN_FAULTY_BINARY}, {"in.txt", "out.txt"}, folder.path(),
                                     {std::string("QORVALEN_FAULTS=") + c.faults});
         EXPECT_EQ(run.status, c.status) << c.faults;
         EXPECT_EQ(run.out, banner + c.out) << c.faults;

@@ -28,6 +28,7 @@ TEST(ManPage, RendersWithoutWarnings)
 
 TEST(Install, PutsTheToolAndItsManPageUnderThePrefix)
 {
+    SKIP_FOR_WINDOWS_PROGRAM("it installs the Linux build");
     temp_folder folder;
     const auto install = run_shell(std::string("'") + QORVALEN_CMAKE + "' --install '" + QORVALEN_BUILD_DIR +
                                        "' --prefix prefix",

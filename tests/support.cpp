@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,7 +17,7 @@ namespace test_support {
 namespace {
 
 // Quotes a text for the shell.
-std::string quoted(const std::string& text)
+std::string shell_word(const std::string& text)
 {
     std::string result = "'";
     for (char c : text) {
@@ -28,7 +29,43 @@ std::string quoted(const std::string& text)
     return result + "'";
 }
 
+// Reads a Windows program's CR LF line ends as "\n".
+std::string unix_line_ends(std::string text)
+{
+    std::string result;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (!(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'))
+            result += text[at];
+    return result;
+}
+
 } // namespace
+
+const std::vector<std::string>& tool_command()
+{
+    static const std::vector<std::string> command = [] {
+        const char* setting = std::getenv("QORVALEN_TEST_PROGRAM");
+        if (setting == nullptr || *setting == '\0')
+            return std::vector<std::string>{QORVALEN_BINARY};
+        std::vector<std::string> words;
+        std::istringstream text(setting);
+        for (std::string word; text >> word;)
+            words.push_back(word);
+        return words;
+    }();
+    return command;
+}
+
+bool testing_windows_program()
+{
+    const std::string& last = tool_command().back();
+    return last.size() > 4 && last.compare(last.size() - 4, 4, ".exe") == 0;
+}
+
+std::string compressed_formats_read()
+{
+    return testing_windows_program() ? "gzip" : "gzip, bzip2, xz, zstd";
+}
 
 temp_folder::temp_folder()
 {
@@ -70,10 +107,14 @@ int shell_status(int raw)
 }
 
 // Reads and removes the files the output went to.
-void collect(tool_run& result, const std::filesystem::path& out, const std::filesystem::path& err)
+void collect(tool_run& result, const std::filesystem::path& out, const std::filesystem::path& err, bool windows)
 {
     result.out = read_file(out);
     result.err = read_file(err);
+    if (windows) {
+        result.out = unix_line_ends(result.out);
+        result.err = unix_line_ends(result.err);
+    }
     std::filesystem::remove(out);
     std::filesystem::remove(err);
 }
@@ -83,14 +124,14 @@ void collect(tool_run& result, const std::filesystem::path& out, const std::file
 tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                   const std::vector<std::string>& settings)
 {
-    return run_binary(QORVALEN_BINARY, arguments, folder, settings);
+    return run_binary(tool_command(), arguments, folder, settings);
 }
 
-pid_t start_binary(const std::string& binary, const std::vector<std::string>& arguments,
+pid_t start_binary(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
                    const std::filesystem::path& folder, int out, int err, const std::vector<std::string>& settings)
 {
     std::vector<std::string> environment = settings;
-    std::vector<std::string> words = {binary};
+    std::vector<std::string> words = command;
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -104,7 +145,7 @@ pid_t start_binary(const std::string& binary, const std::vector<std::string>& ar
             _exit(127);
         for (std::string& setting : environment)
             putenv(setting.data());
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     if (child < 0)
@@ -114,7 +155,7 @@ pid_t start_binary(const std::string& binary, const std::vector<std::string>& ar
 
 pid_t start_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder, int out, int err)
 {
-    return start_binary(QORVALEN_BINARY, arguments, folder, out, err);
+    return start_binary(tool_command(), arguments, folder, out, err);
 }
 
 int wait_for(pid_t child, long* peak_memory_kib)
@@ -128,7 +169,7 @@ int wait_for(pid_t child, long* peak_memory_kib)
     return shell_status(raw);
 }
 
-tool_run run_binary(const std::string& binary, const std::vector<std::string>& arguments,
+tool_run run_binary(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder, const std::vector<std::string>& settings)
 {
     const std::filesystem::path out = folder / ".stdout";
@@ -137,12 +178,12 @@ tool_run run_binary(const std::string& binary, const std::vector<std::string>& a
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out_fd < 0 || err_fd < 0)
         throw std::runtime_error("cannot capture the tool's output");
-    const pid_t child = start_binary(binary, arguments, folder, out_fd, err_fd, settings);
+    const pid_t child = start_binary(command, arguments, folder, out_fd, err_fd, settings);
     close(out_fd);
     close(err_fd);
     tool_run result;
     result.status = wait_for(child, &result.peak_memory_kib);
-    collect(result, out, err);
+    collect(result, out, err, command == tool_command() && testing_windows_program());
     return result;
 }
 
@@ -169,12 +210,22 @@ tool_run run_shell(const std::string& command, const std::filesystem::path& fold
 {
     const std::filesystem::path out = folder / ".stdout";
     const std::filesystem::path err = folder / ".stderr";
-    const std::string line = "cd " + quoted(folder.string()) + " && QORVALEN=" + quoted(QORVALEN_BINARY) +
-                             " bash -c " + quoted(command) + " >" + quoted(out.string()) + " 2>" +
-                             quoted(err.string()) + " </dev/null";
+    // The program's words as one, for "$QORVALEN": a script that runs them.
+    std::string program = QORVALEN_BINARY;
+    if (tool_command().size() > 1 || tool_command().front() != QORVALEN_BINARY) {
+        program = (folder / ".program-under-test").string();
+        std::string script = "#!/bin/sh\nexec";
+        for (const std::string& word : tool_command())
+            script.append(" ").append(shell_word(word));
+        write_file(program, script + " \"$@\"\n");
+        std::filesystem::permissions(program, std::filesystem::perms(0755));
+    }
+    const std::string line = "cd " + shell_word(folder.string()) + " && QORVALEN=" + shell_word(program) +
+                             " bash -c " + shell_word(command) + " >" + shell_word(out.string()) + " 2>" +
+                             shell_word(err.string()) + " </dev/null";
     tool_run result;
     result.status = shell_status(std::system(line.c_str()));
-    collect(result, out, err);
+    collect(result, out, err, testing_windows_program());
     return result;
 }
 

@@ -19,6 +19,26 @@ inline constexpr long sanitizer_memory_factor = 4;
 inline constexpr long sanitizer_memory_factor = 1;
 #endif
 
+// The program the tests that start the tool run: the words of
+// QORVALEN_TEST_PROGRAM when it is set (such as "wine build-windows/qorvalen.exe"),
+// else the tool built beside the tests.
+const std::vector<std::string>& tool_command();
+// Tells whether that program is a Windows one (its last word ends in .exe),
+// whose standard output and error end their lines in CR LF, read here as
+// "\n".
+bool testing_windows_program();
+
+// The formats the program under test reads, as --version names them: the
+// Windows build has zlib alone.
+std::string compressed_formats_read();
+
+// Skips a test that only a POSIX system can have (FIFOs, signals, closed
+// descriptors, pseudo-terminals, chattr, extended attributes, the builds
+// made for faults) when the program is the Windows one, saying why.
+#define SKIP_FOR_WINDOWS_PROGRAM(why) \
+    if (test_support::testing_windows_program()) \
+    GTEST_SKIP() << "POSIX only, not for the Windows program: " << (why)
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class temp_folder {
@@ -52,19 +72,20 @@ struct tool_run {
     long peak_memory_kib = 0; // the process's peak resident memory
 };
 
-// Runs the built binary with the arguments in the folder given, standard
-// input from /dev/null, the settings ("NAME=VALUE") added to its environment.
+// Runs the program the tests start (tool_command) with the arguments in the
+// folder given, standard input from /dev/null, the settings ("NAME=VALUE")
+// added to its environment.
 tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                   const std::vector<std::string>& settings = {});
-// Runs another build of the tool the same way.
-tool_run run_binary(const std::string& binary, const std::vector<std::string>& arguments,
+// Runs another build of the tool the same way: a command of its words.
+tool_run run_binary(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder, const std::vector<std::string>& settings = {});
 
 // Starts a build of the tool with the arguments in the folder given:
 // standard input from /dev/null, standard output and error on the
 // descriptors given, the settings added to its environment. Returns the
 // child's process id.
-pid_t start_binary(const std::string& binary, const std::vector<std::string>& arguments,
+pid_t start_binary(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
                    const std::filesystem::path& folder, int out, int err,
                    const std::vector<std::string>& settings = {});
 // Starts the built tool that way.
@@ -78,8 +99,8 @@ int wait_for(pid_t child, long* peak_memory_kib = nullptr);
 void expect_same_run(const tool_run& run, const std::string& output, const tool_run& expected,
                      const std::string& expected_output, const std::string& where);
 
-// Runs a shell command in the folder given, where "$QORVALEN" names the built
-// binary; returns its status and what it printed.
+// Runs a shell command in the folder given, where "$QORVALEN" names the
+// program the tests start; returns its status and what it printed.
 tool_run run_shell(const std::string& command, const std::filesystem::path& folder);
 
 } // namespace test_support

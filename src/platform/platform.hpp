@@ -45,9 +45,12 @@ struct file_status {
     std::uint64_t owner = 0;
     std::uint64_t group = 0;
 
+    // Tells whether both are one file on a disk: pipes, devices and missing
+    // files have no identity to compare.
     bool same_file_as(const file_status& other) const noexcept
     {
-        return kind != file_kind::missing && device == other.device && file == other.file;
+        const auto on_disk = [](file_kind k) { return k == file_kind::regular || k == file_kind::folder; };
+        return on_disk(kind) && on_disk(other.kind) && device == other.device && file == other.file;
     }
 };
 

@@ -66,18 +66,22 @@ std::string utf8(const wchar_t* text)
     return result;
 }
 
-// A path as the wide calls take it: in full, in the \\?\ form when it is
-// longer than the 260 characters the plain form allows. Device names (NUL,
-// CON) stay as they are.
+// A path as the wide calls take it: in full (ReplaceFileW, for one, takes no
+// other), in the \\?\ form when it is longer than the 260 characters the
+// plain form allows. Device names (NUL, CON) become the device's full name.
 std::wstring system_path(const std::string& path)
 {
     const std::wstring plain = wide(path);
-    if (plain.size() < MAX_PATH - 12)
+    if (plain.empty() || plain.rfind(L"\\\\?\\", 0) == 0)
         return plain;
     const DWORD length = GetFullPathNameW(plain.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return plain;
     std::wstring full(length, L'\0');
     GetFullPathNameW(plain.c_str(), length, full.data(), nullptr);
     full.resize(wcslen(full.c_str()));
+    if (full.size() < MAX_PATH - 12 || full.rfind(L"\\\\.\\", 0) == 0)
+        return full; // short enough, or a device
     if (full.rfind(L"\\\\", 0) == 0)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
@@ -163,6 +167,12 @@ int standard_input() noexcept
 
 int open_for_reading(const std::string& path) noexcept
 {
+    // A folder is refused as such; the runtime would say only that access
+    // is denied.
+    if (status_of(path).kind == file_kind::folder) {
+        errno = EISDIR;
+        return -1;
+    }
     const int descriptor = _wopen(system_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (descriptor < 0)
         return -1;
