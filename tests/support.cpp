@@ -3,43 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <cstdlib>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace test_support {
 
-namespace {
-
-// Quotes a text for the shell.
-std::string shell_word(const std::string& text)
-{
-    std::string result = "'";
-    for (char c : text) {
-        if (c == '\'')
-            result += "'\\''";
-        else
-            result += c;
-    }
-    return result + "'";
-}
-
-// Reads a Windows program's CR LF line ends as "\n".
-std::string unix_line_ends(std::string text)
-{
-    std::string result;
-    for (std::size_t at = 0; at < text.size(); ++at)
-        if (!(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'))
-            result += text[at];
-    return result;
-}
-
-} // namespace
 
 const std::vector<std::string>& tool_command()
 {
@@ -69,10 +40,15 @@ std::string compressed_formats_read()
 
 temp_folder::temp_folder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qorvalen-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = std::filesystem::temp_directory_path() / ("qorvalen-test-" + std::to_string(random() % 1000000000));
+        std::error_code error;
+        if (std::filesystem::create_directory(path_, error))
+            return;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
 }
 
 temp_folder::~temp_folder()
@@ -95,98 +71,6 @@ std::string read_file(const std::filesystem::path& path)
     return bytes.str();
 }
 
-namespace {
-
-// Returns the status as a shell gives it: the exit status, or 128 plus the
-// number of the signal that ended the process.
-int shell_status(int raw)
-{
-    if (WIFEXITED(raw))
-        return WEXITSTATUS(raw);
-    return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
-}
-
-// Reads and removes the files the output went to.
-void collect(tool_run& result, const std::filesystem::path& out, const std::filesystem::path& err, bool windows)
-{
-    result.out = read_file(out);
-    result.err = read_file(err);
-    if (windows) {
-        result.out = unix_line_ends(result.out);
-        result.err = unix_line_ends(result.err);
-    }
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-}
-
-} // namespace
-
-tool_run run_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                  const std::vector<std::string>& settings)
-{
-    return run_binary(tool_command(), arguments, folder, settings);
-}
-
-pid_t start_binary(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& folder, int out, int err, const std::vector<std::string>& settings)
-{
-    std::vector<std::string> environment = settings;
-    std::vector<std::string> words = command;
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in_fd = open("/dev/null", O_RDONLY);
-        if (in_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0)
-            _exit(127);
-        for (std::string& setting : environment)
-            putenv(setting.data());
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    if (child < 0)
-        throw std::runtime_error("cannot start the tool");
-    return child;
-}
-
-pid_t start_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder, int out, int err)
-{
-    return start_binary(tool_command(), arguments, folder, out, err);
-}
-
-int wait_for(pid_t child, long* peak_memory_kib)
-{
-    int raw = 0;
-    rusage resources{};
-    if (wait4(child, &raw, 0, &resources) != child)
-        throw std::runtime_error("cannot wait for the tool");
-    if (peak_memory_kib != nullptr)
-        *peak_memory_kib = resources.ru_maxrss;
-    return shell_status(raw);
-}
-
-tool_run run_binary(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& folder, const std::vector<std::string>& settings)
-{
-    const std::filesystem::path out = folder / ".stdout";
-    const std::filesystem::path err = folder / ".stderr";
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out_fd < 0 || err_fd < 0)
-        throw std::runtime_error("cannot capture the tool's output");
-    const pid_t child = start_binary(command, arguments, folder, out_fd, err_fd, settings);
-    close(out_fd);
-    close(err_fd);
-    tool_run result;
-    result.status = wait_for(child, &result.peak_memory_kib);
-    collect(result, out, err, command == tool_command() && testing_windows_program());
-    return result;
-}
-
 std::vector<std::string> leftovers(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
@@ -204,29 +88,6 @@ void expect_same_run(const tool_run& run, const std::string& output, const tool_
     EXPECT_EQ(run.out, expected.out) << where;
     EXPECT_EQ(run.err, expected.err) << where;
     EXPECT_EQ(run.status, expected.status) << where;
-}
-
-tool_run run_shell(const std::string& command, const std::filesystem::path& folder)
-{
-    const std::filesystem::path out = folder / ".stdout";
-    const std::filesystem::path err = folder / ".stderr";
-    // The program's words as one, for "$QORVALEN": a script that runs them.
-    std::string program = QORVALEN_BINARY;
-    if (tool_command().size() > 1 || tool_command().front() != QORVALEN_BINARY) {
-        program = (folder / ".program-under-test").string();
-        std::string script = "#!/bin/sh\nexec";
-        for (const std::string& word : tool_command())
-            script.append(" ").append(shell_word(word));
-        write_file(program, script + " \"$@\"\n");
-        std::filesystem::permissions(program, std::filesystem::perms(0755));
-    }
-    const std::string line = "cd " + shell_word(folder.string()) + " && QORVALEN=" + shell_word(program) +
-                             " bash -c " + shell_word(command) + " >" + shell_word(out.string()) + " 2>" +
-                             shell_word(err.string()) + " </dev/null";
-    tool_run result;
-    result.status = shell_status(std::system(line.c_str()));
-    collect(result, out, err, testing_windows_program());
-    return result;
 }
 
 } // namespace test_support
