@@ -78,6 +78,9 @@ int open_for_writing(const std::string& path) noexcept;
 int open_or_create_for_writing(const std::string& path) noexcept;
 // Empties an open regular file. Returns false when that failed.
 bool empty_file(int descriptor) noexcept;
+// The name of a file in its folder: what follows the path's last separator
+// (a slash; on Windows a backslash or a drive's colon too).
+std::string file_name_of(const std::string& path);
 // Creates a new, empty file of a unique name in the folder of path, whose
 // name begins with name_start (cut short where the folder's names would be
 // too long), for writing only by its owner. Returns its descriptor and sets

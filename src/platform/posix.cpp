@@ -175,6 +175,12 @@ bool empty_file(int descriptor) noexcept
     return ftruncate(descriptor, 0) == 0;
 }
 
+std::string file_name_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
 {
     if (fails_on_purpose(faulty_call::create))

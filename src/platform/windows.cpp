@@ -267,6 +267,12 @@ bool empty_file(int descriptor) noexcept
     return _chsize_s(descriptor, 0) == 0;
 }
 
+std::string file_name_of(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of("/\\:");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
 {
     if (fails_on_purpose(faulty_call::create))

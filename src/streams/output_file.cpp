@@ -20,10 +20,8 @@ bool refuses_new_files(int error) noexcept
 // stop and ".qorvalen-"; a long name is cut short to fit.
 std::string new_file_name_start(const std::string& target)
 {
-    const std::size_t slash = target.rfind('/');
     std::string name(1, '.');
-    name.append(target, slash == std::string::npos ? 0 : slash + 1);
-    name.append(".qorvalen-");
+    name.append(platform::file_name_of(target)).append(".qorvalen-");
     return name;
 }
 
