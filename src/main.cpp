@@ -8,7 +8,6 @@
 #include "numbers/leading_integer.hpp"
 #include "platform/platform.hpp"
 #include "settings.hpp"
-#include "shell_words.hpp"
 #include "streams/compressed_formats.hpp"
 #include "streams/output_file.hpp"
 #include "tables/tables.hpp"
@@ -84,17 +83,17 @@ void explain(const char* verb, const std::string& name, const std::string& reaso
 }
 
 // Returns the command that converts the input with another program and
-// gives the result to this one with the same arguments, quoted for a POSIX
-// shell.
+// gives the result to this one with the same arguments, quoted for the
+// system's shell.
 std::string suggested_command(const run_state& run, std::string_view converter, int argc, char** argv)
 {
     std::string command = run.input_path == standard_input_path ? "... | " : "";
     command += converter;
     if (run.input_path != standard_input_path)
-        command.append(" ").append(shell_quoted(run.input_path));
-    command += " | qorvalen -";
+        command.append(" ").append(platform::shell_quoted(run.input_path));
+    command.append(" | ").append(platform::tool_command_name()).append(" -");
     for (int argument = 2; argument < argc; ++argument)
-        command.append(" ").append(shell_quoted(argv[argument]));
+        command.append(" ").append(platform::shell_quoted(argv[argument]));
     return command;
 }
 
@@ -296,8 +295,10 @@ int finish(run_state& run, const header_end& header, const findings& data)
     std::printf("ready..\n");
     const bool console_ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
     const int console_error = errno;
-    const std::string command = "qorvalen " + shell_quoted(run.input_path) + " " + shell_quoted(run.output_path) +
-                                " " + std::to_string(run.headrows);
+    std::string command = platform::tool_command_name();
+    command.append(" ").append(platform::shell_quoted(run.input_path));
+    command.append(" ").append(platform::shell_quoted(run.output_path));
+    command.append(" ").append(std::to_string(run.headrows));
     print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given, run.scan, command, header,
                     data});
     // Not row for row: the input ended inside the header rows, a row ran on

@@ -81,7 +81,7 @@ TEST_P(Failures, LeaveEveryFileAsItWas)
         const std::string when = earlier_output ? "with an earlier output" : "without an output";
         EXPECT_EQ(run.status, c.status) << when;
         EXPECT_EQ(run.out, banner + c.out) << when;
-        EXPECT_EQ(run.err, c.err) << when;
+        EXPECT_EQ(run.err, test_support::as_program_says(c.err)) << when;
         EXPECT_EQ(read_file(folder / "in.txt"), c.input) << when;
         if (earlier_output)
             EXPECT_EQ(read_file(folder / "out.txt"), old_output);

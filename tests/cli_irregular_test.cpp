@@ -56,7 +56,7 @@ TEST_P(IrregularTables, SayWhatHappened)
     const auto run = run_tool(arguments, folder.path());
     EXPECT_EQ(read_file(folder / "out.txt"), c.output);
     EXPECT_EQ(run.out, banner + c.columns + "ready..\n");
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, test_support::as_program_says(c.err));
     EXPECT_EQ(run.status, c.status);
 }
 
@@ -224,9 +224,10 @@ TEST_F(Irregular, ArchivesAreRefusedBeforeTheOutputIsTouched)
         write_file(folder / "out.txt", "kept");
         const auto run = run_tool({"in.txt", "out.txt", "5"}, folder.path());
         EXPECT_EQ(run.out, banner) << c.format;
-        EXPECT_EQ(run.err, std::string("qorvalen: cannot read 'in.txt': it is a ") + c.format +
+        EXPECT_EQ(run.err, test_support::as_program_says(
+                               std::string("qorvalen: cannot read 'in.txt': it is a ") + c.format +
                                " archive, which holds files rather than a table; take the table out of it first: " +
-                               c.command + " in.txt | qorvalen - out.txt 5\n");
+                               c.command + " in.txt | qorvalen - out.txt 5\n"));
         EXPECT_EQ(run.status, 2) << c.format;
         EXPECT_EQ(read_file(folder / "out.txt"), "kept") << c.format;
     }
@@ -292,11 +293,11 @@ TEST_F(Irregular, AMillionIrregularRowsWriteAFewLines)
         table += "2000 1 1 2 4 5 8\n2000 1 1 3 2\n";
     write_file(folder / "in.txt", table);
     const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
-    EXPECT_EQ(run.err, w + ":6: the row holds 3 values, of which only the first 1 were converted: the second "
+    EXPECT_EQ(run.err, test_support::as_program_says(w + ":6: the row holds 3 values, of which only the first 1 were converted: the second "
                            "header row holds only 1 tab-separated column fields past its date heading; give the "
                            "number of data columns as the fourth argument (qorvalen in.txt out.txt 5 3) or put the "
                            "catchments' numbers in the second header row\n" +
-                           w + ": lines with fields that were not converted: 100000\n");
+                           w + ": lines with fields that were not converted: 100000\n"));
     EXPECT_EQ(run.status, 0);
 }
 

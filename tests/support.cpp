@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace test_support {
@@ -36,6 +38,16 @@ bool testing_windows_program()
 std::string compressed_formats_read()
 {
     return testing_windows_program() ? "gzip" : "gzip, bzip2, xz, zstd";
+}
+
+std::string as_program_says(std::string text)
+{
+    if (!testing_windows_program())
+        return text;
+    for (const char* before : {"| qorvalen ", "(qorvalen "})
+        for (std::size_t at = 0; (at = text.find(before, at)) != std::string::npos; at += 14)
+            text.insert(at + std::strlen(before) - 1, ".exe");
+    return text;
 }
 
 temp_folder::temp_folder()

@@ -32,6 +32,10 @@ bool testing_windows_program();
 // Windows build has zlib alone.
 std::string compressed_formats_read();
 
+// A message as the program under test words it: the commands it suggests
+// name qorvalen.exe on Windows.
+std::string as_program_says(std::string text);
+
 // Skips a test that only a POSIX system can have (FIFOs, signals, closed
 // descriptors, pseudo-terminals, chattr, extended attributes, the builds
 // made for faults) when the program is the Windows one, saying why.

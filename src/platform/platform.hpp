@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qorvalen::platform {
@@ -124,6 +125,11 @@ void open_closed_standard_descriptors() noexcept;
 bool is_terminal(std::FILE* stream) noexcept;
 // The processors this process may run on.
 int usable_processors() noexcept;
+// How a command this tool suggests names it, and a word as the system's
+// shell reads it back: as it is when no character in it is special, else
+// quoted (single quotes for a POSIX shell, double quotes for cmd).
+const char* tool_command_name() noexcept;
+std::string shell_quoted(std::string_view word);
 // The system's words for an error number.
 std::string error_text(int error);
 

@@ -298,6 +298,29 @@ std::string error_text(int error)
     return std::strerror(error);
 }
 
+const char* tool_command_name() noexcept
+{
+    return "qorvalen";
+}
+
+std::string shell_quoted(std::string_view word)
+{
+    bool plain = !word.empty();
+    for (const char c : word)
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          std::string_view("_-./+=:,@%^").find(c) != std::string_view::npos);
+    if (plain)
+        return std::string(word);
+    std::string quoted = "'";
+    for (const char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
 std::vector<std::string> command_line(int argc, char** argv)
 {
     return std::vector<std::string>(argv, argv + argc);

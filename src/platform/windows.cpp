@@ -404,6 +404,25 @@ std::string error_text(int error)
     return std::strerror(error);
 }
 
+const char* tool_command_name() noexcept
+{
+    return "qorvalen.exe";
+}
+
+std::string shell_quoted(std::string_view word)
+{
+    // cmd takes a word in double quotes, in which only a double quote is
+    // special; it cannot stand in a file name.
+    bool plain = !word.empty();
+    for (const char c : word)
+        plain = plain && std::string_view(" \t&|<>^()%!\"").find(c) == std::string_view::npos;
+    if (plain)
+        return std::string(word);
+    std::string quoted(1, '"');
+    quoted.append(word).append(1, '"');
+    return quoted;
+}
+
 std::vector<std::string> command_line(int argc, char** argv)
 {
     int count = 0;
