@@ -107,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
     // it may still be converting.
     parallel_case{"UnreadableValueLate", header + rows(3000) + "2000 9 9 9 1 nan\n" + rows(100), {}},
     parallel_case{"InputEndsInsideTheLastRow", header + rows(100) + "2000 9 9", {}},
+    // The text of a decimal comma's number is named whole, whatever block
+    // or chunk end it meets.
+    parallel_case{"DecimalCommas", header + rows(30) + "2000 2 1 1 1 123,25\n" + rows(30) + "2000 2 1 2 12,5 4\n" + rows(9), {}},
     parallel_case{"FieldsLeftOver", header + rows(50) + "2000 9 9 9 1 2 3 4\n" + rows(50), {}},
     parallel_case{"CrLfAcrossCuts", long_crlf_table(), {}},
     parallel_case{"NoHeaderRows", rows(100), {"0"}},

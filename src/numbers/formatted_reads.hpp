@@ -41,8 +41,9 @@ bool read_formatted_integer(source& in, std::int32_t& value, std::string& taken)
 
 // Reads a real as "%lf" does: an optional sign, digits with an optional
 // full stop, an optional exponent; no inf, nan or hexadecimal forms. The
-// result is the correctly rounded double of the whole text. Returns false
-// when no digit was taken; taken then holds the sign and point used up.
+// result is the correctly rounded double of the whole text. Appends the
+// characters taken to taken: when no digit was, only a sign and a point, and
+// it returns false.
 template <typename source>
 bool read_formatted_real(source& in, double& value, std::string& taken)
 {
@@ -57,6 +58,7 @@ bool read_formatted_real(source& in, double& value, std::string& taken)
     bool any_digit = false;
     for (; is_digit(c); c = in.peek()) {
         number.add_integer_digit(static_cast<char>(c));
+        taken += static_cast<char>(c);
         any_digit = true;
         in.take();
     }
@@ -65,6 +67,7 @@ bool read_formatted_real(source& in, double& value, std::string& taken)
         in.take();
         for (c = in.peek(); is_digit(c); c = in.peek()) {
             number.add_fraction_digit(static_cast<char>(c));
+            taken += static_cast<char>(c);
             any_digit = true;
             in.take();
         }
@@ -72,16 +75,19 @@ bool read_formatted_real(source& in, double& value, std::string& taken)
     if (!any_digit)
         return false;
     if (c == 'e' || c == 'E') {
+        taken += static_cast<char>(c);
         in.take();
         c = in.peek();
         if (c == '+' || c == '-') {
             if (c == '-')
                 number.negate_exponent();
+            taken += static_cast<char>(c);
             in.take();
             c = in.peek();
         }
         for (; is_digit(c); c = in.peek()) {
             number.add_exponent_digit(static_cast<char>(c));
+            taken += static_cast<char>(c);
             in.take();
         }
     }

@@ -233,8 +233,11 @@ bool text_input::read_integer_slowly(std::int32_t& value)
 bool text_input::read_real_slowly(double& value)
 {
     std::string taken;
-    if (read_formatted_real(*this, value, taken))
+    if (read_formatted_real(*this, value, taken)) {
+        slow_number_text_ = std::move(taken);
+        slow_number_end_ = chars_taken();
         return true;
+    }
     note_stop(std::move(taken));
     return false;
 }

@@ -173,10 +173,12 @@ public:
     // The end of the buffered characters; bytes past it may be read up to
     // plain_decimal_window, but mean nothing.
     const char* chars_end() const noexcept { return buffer_.data() + end_; }
-    // The characters taken last that are no white space, as far as the
-    // buffer holds them: the number just read, say.
-    std::string_view word_before() const noexcept
+    // The text of the number the last read took, right after it: read the
+    // general way, as kept by that read; else as the buffer holds it.
+    std::string last_number_text() const
     {
+        if (chars_taken() == slow_number_end_)
+            return slow_number_text_;
         std::size_t start = pos_;
         while (start > 0 && !is_white_space(buffer_[start - 1]))
             --start;
@@ -222,6 +224,8 @@ private:
     bool ended_ = false;                  // no more bytes to read for now
     std::int64_t line_ = 1;
     read_stop stop_;
+    std::string slow_number_text_;     // the text of the last number read the general way
+    std::int64_t slow_number_end_ = -1; // where it ended
 };
 
 } // namespace qorvalen

@@ -109,7 +109,7 @@ bool note_decimal_comma(text_input& in, findings& found)
         return false;
     // The number's text is kept before the peek on, which may move the
     // buffer's characters.
-    const std::string number(in.word_before());
+    const std::string number = in.last_number_text();
     const std::string_view ahead = in.peek_chars(max_quoted_field);
     if (ahead.size() < 2 || !is_digit(ahead[1]))
         return false;
