@@ -4,6 +4,9 @@
 // with QORVALEN_FAULT_INJECTION, and the tests' fault plan answers.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
+
 namespace qorvalen::platform {
 
 // The calls that can be made to fail, and reads that can be made short.
@@ -20,5 +23,29 @@ struct injected_fault {
 // Counts one more such call and returns what it is to do.
 injected_fault fault_for(faulty_call call) noexcept;
 #endif
+
+// Sets errno and returns true when the test build is to fail this call;
+// the shipped program fails none on purpose.
+inline bool fails_on_purpose([[maybe_unused]] faulty_call call) noexcept
+{
+#ifdef QORVALEN_FAULT_INJECTION
+    if (const injected_fault fault = fault_for(call); fault.error != 0) {
+        errno = fault.error;
+        return true;
+    }
+#endif
+    return false;
+}
+
+// The bytes a read asks for: fewer in the test build, when it is to take
+// fewer than it could.
+inline std::size_t read_size(std::size_t size) noexcept
+{
+#ifdef QORVALEN_FAULT_INJECTION
+    if (fault_for(faulty_call::short_read).short_read && size > 1)
+        return size / 2;
+#endif
+    return size;
+}
 
 } // namespace qorvalen::platform

@@ -22,30 +22,6 @@ namespace qorvalen::platform {
 
 namespace {
 
-// Sets errno and returns true when the test build is to fail this call;
-// the shipped program fails none on purpose.
-bool fails_on_purpose([[maybe_unused]] faulty_call call) noexcept
-{
-#ifdef QORVALEN_FAULT_INJECTION
-    if (const injected_fault fault = fault_for(call); fault.error != 0) {
-        errno = fault.error;
-        return true;
-    }
-#endif
-    return false;
-}
-
-// The bytes a read asks for: fewer in the test build, when it is to take
-// fewer than it could.
-std::size_t read_size(std::size_t size) noexcept
-{
-#ifdef QORVALEN_FAULT_INJECTION
-    if (fault_for(faulty_call::short_read).short_read && size > 1)
-        return size / 2;
-#endif
-    return size;
-}
-
 file_status status_from(const struct stat& status) noexcept
 {
     file_status result;

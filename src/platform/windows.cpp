@@ -28,26 +28,6 @@ namespace qorvalen::platform {
 
 namespace {
 
-bool fails_on_purpose([[maybe_unused]] faulty_call call) noexcept
-{
-#ifdef QORVALEN_FAULT_INJECTION
-    if (const injected_fault fault = fault_for(call); fault.error != 0) {
-        errno = fault.error;
-        return true;
-    }
-#endif
-    return false;
-}
-
-std::size_t read_size(std::size_t size) noexcept
-{
-#ifdef QORVALEN_FAULT_INJECTION
-    if (fault_for(faulty_call::short_read).short_read && size > 1)
-        return size / 2;
-#endif
-    return size;
-}
-
 std::wstring wide(const std::string& text)
 {
     if (text.empty())
