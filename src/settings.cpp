@@ -12,7 +12,9 @@ namespace qorvalen {
 
 namespace {
 
-// The most threads the data pass uses by default, and at all.
+// The most threads the data pass uses by default, and at all: past 8 the
+// one thread that joins the chunks and writes them out is the wall, and on
+// tables of short fields more threads only fight for it (bench/README.md).
 constexpr int max_default_threads = 8;
 constexpr long max_threads = 256;
 
@@ -39,8 +41,12 @@ run_settings read_settings()
 {
     run_settings settings;
     const long threads = positive_setting("QORVALEN_THREADS");
+    // By default the processors this process may use that the machine's
+    // load leaves idle, up to where the threads stop gaining: many runs at
+    // once (xargs -P) then take one thread each rather than fight.
+    const int idle = platform::usable_processors() - platform::busy_processors();
     settings.pool.threads = threads > 0 ? static_cast<int>(std::min(threads, max_threads))
-                                        : std::min(platform::usable_processors(), max_default_threads);
+                                        : std::clamp(idle, 1, max_default_threads);
     if (const long chunk_bytes = positive_setting("QORVALEN_CHUNK_BYTES"); chunk_bytes > 0) {
         settings.pool.chunk_bytes = static_cast<std::size_t>(chunk_bytes);
         settings.pool.chunk_bytes_set = true;

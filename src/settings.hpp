@@ -14,7 +14,8 @@ struct run_settings {
 };
 
 // Reads QORVALEN_THREADS (the converting threads; by default one for each
-// processor this process may run on, at most 8), QORVALEN_CHUNK_BYTES and
+// processor this process may run on that the machine's load leaves idle,
+// at least 1 and at most 8), QORVALEN_CHUNK_BYTES and
 // QORVALEN_BLOCK_BYTES (settings for tests: the chunk size, which also
 // shares small tables, and the bytes of one read). A value that is not a
 // positive whole number is named in a warning on standard error and ignored.
