@@ -49,8 +49,12 @@ void text_input::start_reading(std::size_t block_size)
 
 void text_input::close()
 {
-    if (owns_file_ && source_.descriptor() >= 0)
-        platform::close(source_.descriptor());
+    // The source goes first: a thread decompressing the file stops reading
+    // it before its descriptor is closed and its number given out again.
+    const int descriptor = source_.descriptor();
+    source_ = byte_source();
+    if (owns_file_ && descriptor >= 0)
+        platform::close(descriptor);
     owns_file_ = false;
 }
 
