@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeTable, testing::Values(
     // A row whose last value comes after a megabyte of empty lines, across
     // several chunks in which no row begins.
     large_case{"GapInsideARow", [] { return insert_at_line(table(5 * MB), 2 * MB, "2010 1 1 1 4" + std::string(MB, '\n') + "5\n"); }, {}},
-    // A line of three megabytes of blanks after a row's last value: its
-    // pieces of 1,999 characters are read as empty rows.
+    // A line of three megabytes of blanks after a row's last value, read
+    // through in blocks by the chunk it ends.
     large_case{"LongLine", [] { return insert_at_line(table(5 * MB), MB, "2010 1 1 1 4 5" + std::string(3 * MB, ' ') + "\n"); }, {}},
     large_case{"LongLineOfFields", [] { return insert_at_line(table(5 * MB), MB, "2010 1 1 1 4 5" + std::string(3 * MB / 2, '7') +
                                                  std::string(3 * MB / 2, ' ') + "1 2 3\n"); }, {}},

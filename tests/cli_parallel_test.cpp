@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
     parallel_case{"WrappedRows", header + wrapped_rows(200), {}},
     parallel_case{"GapInsideARow", header + rows(30) + "2000 2 1 1 5" + std::string(3000, '\n') + "6\n" + rows(30), {}},
     parallel_case{"DateFieldsOverLines", header + rows(30) + "2000\n2\n\n1\n1 5 6\n" + rows(30), {}},
-    // The rest of a row past 1,999 characters is read as the next row.
+    // Long rests of rows after their last values are dropped whole.
     parallel_case{"LongRestsOfRows", header + rows(20) + "2000 3 1 1 1 2" + std::string(2100, ' ') + "\n" + rows(5) +
                   "2000 3 1 2 1 2" + std::string(1998, ' ') + "9 9 9 9 9 9\n" + rows(5), {}},
     parallel_case{"Byte26InALaterChunk", header + rows(200) + "\x1a" + rows(50), {}},
