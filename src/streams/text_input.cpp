@@ -121,11 +121,7 @@ bool text_input::fill()
 
 void text_input::ensure(std::size_t count)
 {
-    while (end_ - pos_ < count && !ended_) {
-        if (!keep_all_)
-            drop_taken();
-        if (!append_block())
-            return;
+    while (end_ - pos_ < count && !ended_ && fill()) {
     }
 }
 

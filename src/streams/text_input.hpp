@@ -101,8 +101,6 @@ public:
     }
     // The offset in the file of the next byte to read, for a stretch.
     std::int64_t source_offset() const noexcept { return source_.offset(); }
-    // Sets the number of the line the next character stands on.
-    void set_line_number(std::int64_t line) noexcept { line_ = line; }
 
     // Reads a line into line, up to and including its '\n', whatever its
     // length; a line of more than limit characters is read only to its

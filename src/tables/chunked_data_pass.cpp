@@ -241,6 +241,14 @@ public:
     }
 
 private:
+    // Tells whether a thread's conversion of a chunk can be taken from the
+    // position given, the characters into the chunk where a row begins: its
+    // rows began there, and it was not given back for its size.
+    static bool rows_begin_at(const chunk& piece, std::int64_t position) noexcept
+    {
+        return piece.begin >= 0 && piece.how != rows_end::full && piece.first_row == position;
+    }
+
     // At the start of chunk k_, with no row in progress. Returns false when
     // the data ended.
     bool take_chunk()
@@ -253,7 +261,7 @@ private:
             pipeline_.done_with(k_++);
             return true;
         }
-        if (piece.first_row == 0 && piece.how != rows_end::full)
+        if (rows_begin_at(piece, 0))
             return take_converted(piece);
         start_reading(piece.begin);
         return true;
@@ -341,9 +349,7 @@ private:
     std::optional<bool> take_if_aligned()
     {
         chunk& piece = pipeline_.wait_for(k_);
-        const bool aligned = piece.begin >= 0 && piece.how != rows_end::full &&
-                             piece.first_row == reader_->chars_taken() - chunk_start_;
-        if (!aligned)
+        if (!rows_begin_at(piece, reader_->chars_taken() - chunk_start_))
             return std::nullopt;
         reading_ = false;
         line_ = chunk_first_line_;
