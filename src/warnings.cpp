@@ -141,7 +141,7 @@ void warn_about_decimal_commas(const run_findings& found)
     if (data.decimal_commas.count > 0)
         warn(found, data.decimal_commas.first_line,
              quoted(data.first_decimal_comma) + " was read as " +
-                 printable(data.first_decimal_comma_read_as) +
+                 printable(data.first_decimal_comma.substr(0, data.first_decimal_comma.find(','))) +
                  ": numbers here take a full stop as the decimal point");
 }
 

@@ -107,17 +107,16 @@ bool note_decimal_comma(text_input& in, findings& found)
     const char* next = in.next_chars();
     if (next == in.chars_end() || *next != ',')
         return false;
-    // The number's text is kept before the peek on, which may move the
+    // The first one's number is kept before the peek on, which may move the
     // buffer's characters.
-    const std::string number = in.last_number_text();
+    std::string text = found.decimal_commas.count == 0 ? in.last_number_text() : std::string();
     const std::string_view ahead = in.peek_chars(max_quoted_field);
     if (ahead.size() < 2 || !is_digit(ahead[1]))
         return false;
     if (found.decimal_commas.count == 0) {
-        found.first_decimal_comma = number;
         for (std::size_t at = 0; at < ahead.size() && !is_white_space(ahead[at]); ++at)
-            found.first_decimal_comma += ahead[at];
-        found.first_decimal_comma_read_as = number;
+            text += ahead[at];
+        found.first_decimal_comma = std::move(text);
     }
     found.decimal_commas.note(in.line_number(), 0);
     return true;
@@ -212,10 +211,8 @@ void findings::append(const findings& later, std::int64_t part_start_line)
     rows += later.rows;
     ran_on.append(later.ran_on, part_start_line);
     left_over.append(later.left_over, part_start_line);
-    if (decimal_commas.count == 0 && later.decimal_commas.count > 0) {
+    if (decimal_commas.count == 0 && later.decimal_commas.count > 0)
         first_decimal_comma = later.first_decimal_comma;
-        first_decimal_comma_read_as = later.first_decimal_comma_read_as;
-    }
     decimal_commas.append(later.decimal_commas, part_start_line);
     if (first_row_line == 0 && later.first_row_line != 0)
         first_row_line = later.first_row_line + part_start_line - 1;

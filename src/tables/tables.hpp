@@ -146,10 +146,9 @@ struct findings {
     // Lines that held fields past the last column, when they were counted.
     irregular_rows left_over;
     // Values followed at once by a comma and digits, as "1,5": a decimal
-    // comma, read as the number before it. The first as written, and as read.
+    // comma, read as the number before it. The first as written.
     irregular_rows decimal_commas;
     std::string first_decimal_comma;
-    std::string first_decimal_comma_read_as;
     std::int64_t first_row_line = 0; // where the first data row began
     std::optional<data_stop> stop;
     int read_error = 0; // the system's error number when reading the input failed
