@@ -1,7 +1,8 @@
 // Runs the built tool on generated tables of 4 to 10 MB, the sizes from which
 // the data rows are shared among threads by default, with the real read
 // block and chunk sizes: one thread, the default threads and three threads
-// must write the same bytes, console text, warnings and status. The tables
+// must write the same bytes, console text, warnings and status, from the
+// file and through a pipe. The tables
 // put block ends, chunk ends, CR LF pairs, long lines and the end of the
 // data in the places where a chunked pass can lose or repeat rows.
 
@@ -96,6 +97,22 @@ TEST_P(LargeTable, ConvertsAsOneThreadDoes)
         test_support::expect_same_run(shared, read_file(folder / "out.txt"), one, expected,
                                       std::string("threads ") + count);
     }
+
+    // Through a pipe the table is read once into chunks in memory.
+    std::string rest;
+    for (const std::string& argument : c.arguments)
+        rest += " " + argument;
+    const auto piped = [&](const std::string& count) {
+        return test_support::run_shell("cat in.txt | QORVALEN_THREADS=" + count +
+                                           " QORVALEN_CHUNK_BYTES= QORVALEN_BLOCK_BYTES= \"$QORVALEN\" - out.txt" + rest,
+                                       folder.path());
+    };
+    const auto one_piped = piped("1");
+    const std::string expected_piped = read_file(folder / "out.txt");
+    EXPECT_EQ(expected_piped, expected);
+    for (const char* count : {"", "3"})
+        test_support::expect_same_run(piped(count), read_file(folder / "out.txt"), one_piped, expected_piped,
+                                      std::string("through a pipe, threads ") + count);
 }
 
 constexpr std::size_t MB = 1000 * 1000;
@@ -122,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeTable, testing::Values(
     // A line of three megabytes of blanks after a row's last value, read
     // through in blocks by the chunk it ends.
     large_case{"LongLine", [] { return insert_at_line(table(5 * MB), MB, "2010 1 1 1 4 5" + std::string(3 * MB, ' ') + "\n"); }, {}},
+    // A row that runs on into a long line: through a pipe, the chunks in
+    // memory end before the line, and the row is finished from the input.
+    large_case{"RowRunningOnIntoALongLine", [] { return insert_at_line(table(5 * MB), 2 * MB, "2010 1 1 1 4\n5" + std::string(MB, ' ') + "\n"); }, {}},
     large_case{"LongLineOfFields", [] { return insert_at_line(table(5 * MB), MB, "2010 1 1 1 4 5" + std::string(3 * MB / 2, '7') +
                                                  std::string(3 * MB / 2, ' ') + "1 2 3\n"); }, {}},
     large_case{"FieldsLeftOverAndText", [] { return table(4 * MB) + "2010 1 1 1 1 2 3 4\ntrailing text\n"; }, {}},

@@ -1,5 +1,5 @@
 // Runs the built tool with the data pass shared among threads, in chunks of
-// many sizes, on the tables whose rows meet a chunk's end in the awkward
+// many sizes, from the file and through a pipe, on the tables whose rows meet a chunk's end in the awkward
 // places: every output byte, console text, warning and status must be what
 // one thread gives.
 
@@ -63,6 +63,16 @@ TEST_P(ChunkedConversion, IsTheOneThreadConversion)
     const auto one = run_tool(arguments, folder.path(),
                               {"QORVALEN_THREADS=1", "QORVALEN_CHUNK_BYTES=", "QORVALEN_BLOCK_BYTES="});
     const std::string expected = read_file(folder / "out.txt");
+    // Through a pipe, the chunks are the whole lines read into memory: with
+    // chunks of a byte, every line end is a cut.
+    std::string rest;
+    for (const std::string& argument : c.arguments)
+        rest += " " + argument;
+    const auto piped = [&](const std::string& settings) {
+        return test_support::run_shell("cat in.txt | " + settings + " \"$QORVALEN\" - out.txt" + rest, folder.path());
+    };
+    const auto one_piped = piped("QORVALEN_THREADS=1 QORVALEN_CHUNK_BYTES= QORVALEN_BLOCK_BYTES=");
+    const std::string expected_piped = read_file(folder / "out.txt");
     // Chunks from a byte on, but no more than a few thousand of them, each
     // read in blocks of a few bytes and of the usual size, so that block
     // ends, chunk ends and CR LF pairs meet in every way.
@@ -75,6 +85,11 @@ TEST_P(ChunkedConversion, IsTheOneThreadConversion)
                                           std::string("QORVALEN_BLOCK_BYTES=") + block_bytes});
             test_support::expect_same_run(shared, read_file(folder / "out.txt"), one, expected,
                                           "chunks of " + std::to_string(chunk_bytes) + ", blocks of " + block_bytes);
+            const auto shared_piped = piped("QORVALEN_THREADS=4 QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes) +
+                                            " QORVALEN_BLOCK_BYTES=" + block_bytes);
+            test_support::expect_same_run(shared_piped, read_file(folder / "out.txt"), one_piped, expected_piped,
+                                          "through a pipe, chunks of " + std::to_string(chunk_bytes) +
+                                              ", blocks of " + block_bytes);
         }
     }
 }
@@ -89,7 +104,8 @@ std::string long_crlf_table()
 INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
     parallel_case{"RegularRows", header + rows(300), {}},
     // A row short of a value takes it from the next line, at every cut.
-    parallel_case{"RowsRunningOn", header + rows(40) + "2000 2 1 1 5\n" + rows(40) + "2000 2 1 2\n7 8\n" + rows(3), {}},
+    parallel_case{"RowsRunningOn", header + rows(40) + "2000 2 1 1 5\n" + rows(40) + "2000 2 1 2\n7 8\n" + rows(3) +
+                  "2000 2 1 3 5\n6\n" + rows(3), {}},
     parallel_case{"EveryRowRunsOn", header + rows(60), {"5", "3"}},
     // Rows written over two lines, and a row whose last value comes after
     // lines in which no row begins.

@@ -90,6 +90,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemFaults, testing::Values(
                "qorvalen: cannot replace 'out.txt': Operation not permitted\n", false}),
     [](const testing::TestParamInfo<fault_case>& param_info) { return std::string(param_info.param.name); });
 
+// Standard input read once into chunks in memory by a thread of its own
+// fails and reads short as it does with one thread.
+TEST(SystemFaultsThroughAPipe, GiveTheirReasonAndKeepTheOutput)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the build that fails calls on purpose is the Linux one");
+    temp_folder folder;
+    write_file(folder / "in.txt", table());
+    const auto expected_run = test_support::run_tool({"in.txt", "expected.txt"}, folder.path());
+    const std::string expected = read_file(folder / "expected.txt");
+    const fault_case cases[] = {
+        {"ShortReads", "short_read", 0, "ready..\n", "", true},
+        {"ReadFails", "read=EIO@3", 2, "error reading input file\n",
+         "qorvalen: cannot read '(standard input)': Input/output error\n", false},
+    };
+    for (const fault_case& c : cases) {
+        for (const char* threads : {"1", "4"}) {
+            const std::string where = std::string(c.name) + ", " + threads + " threads";
+            write_file(folder / "out.txt", old_output);
+            const auto run = test_support::run_shell(std::string("cat in.txt | QORVALEN_FAULTS=") + c.faults +
+                                                         " QORVALEN_THREADS=" + threads +
+                                                         " QORVALEN_CHUNK_BYTES=100000 QORVALEN_BLOCK_BYTES= '" +
+                                                         QORVALEN_FAULTY_BINARY + "' - out.txt",
+                                                     folder.path());
+            EXPECT_EQ(run.status, c.status) << where;
+            EXPECT_EQ(run.out, banner + "3 columns \n" + c.out) << where;
+            EXPECT_EQ(run.err, c.err) << where;
+            EXPECT_TRUE(read_file(folder / "out.txt") == (c.replaced ? expected : old_output)) << where;
+        }
+    }
+}
+
 // A new file that cannot be made for want of room fails the run before any
 // conversion; one the folder refuses for want of the right to make it
 // leaves the output to be written in place.

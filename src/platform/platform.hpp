@@ -27,6 +27,12 @@ int open_for_reading(const std::string& path) noexcept;
 // where it stands. A read broken off by a signal is tried again. Returns
 // the count, 0 at the end, or -1 when reading failed.
 long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept;
+// Asks for a larger buffer in a pipe read from (other files are left as
+// they are), so that its writer and its reader take turns less often.
+void widen_pipe(int descriptor) noexcept;
+// Tells whether reading the descriptor now would not wait: bytes are
+// waiting, or it came to its end or a failure. A file never waits.
+bool input_waiting(int descriptor) noexcept;
 // Closes a descriptor read from.
 void close(int descriptor) noexcept;
 
@@ -121,8 +127,9 @@ void end_if_console_pipe_broken(std::FILE* console) noexcept;
 // Opens the null device on each of the standard descriptors that is closed,
 // so that no file opened later takes its number.
 void open_closed_standard_descriptors() noexcept;
-// Tells whether a stream is a terminal.
+// Tells whether a stream, or a descriptor, is a terminal.
 bool is_terminal(std::FILE* stream) noexcept;
+bool is_terminal(int descriptor) noexcept;
 // The processors this process may run on, and how many of the machine's are
 // busy already (the load of the last minute, rounded down; 0 where the
 // system keeps no such count).

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -79,6 +80,23 @@ long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offse
         if (got >= 0 || errno != EINTR)
             return got;
     }
+}
+
+void widen_pipe(int descriptor) noexcept
+{
+#ifdef F_SETPIPE_SZ
+    // 1 MiB, the most an unprivileged process may ask for by default; a
+    // refusal leaves the pipe as it was.
+    fcntl(descriptor, F_SETPIPE_SZ, 1 << 20);
+#else
+    (void)descriptor;
+#endif
+}
+
+bool input_waiting(int descriptor) noexcept
+{
+    pollfd waiting{descriptor, POLLIN, 0};
+    return poll(&waiting, 1, 0) != 0;
 }
 
 void close(int descriptor) noexcept
@@ -261,6 +279,11 @@ void open_closed_standard_descriptors() noexcept
 bool is_terminal(std::FILE* stream) noexcept
 {
     return isatty(fileno(stream)) != 0;
+}
+
+bool is_terminal(int descriptor) noexcept
+{
+    return isatty(descriptor) != 0;
 }
 
 int usable_processors() noexcept

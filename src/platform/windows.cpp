@@ -188,6 +188,25 @@ long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offse
     return static_cast<long>(got);
 }
 
+// A pipe's buffer is set by the program that makes it.
+void widen_pipe(int) noexcept {}
+
+bool input_waiting(int descriptor) noexcept
+{
+    const HANDLE handle = handle_of(descriptor);
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_PIPE: {
+        DWORD bytes = 0;
+        // A pipe whose writer is gone fails the peek: its end is there.
+        return !PeekNamedPipe(handle, nullptr, 0, nullptr, &bytes, nullptr) || bytes > 0;
+    }
+    case FILE_TYPE_CHAR:
+        return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    default:
+        return true;
+    }
+}
+
 void close(int descriptor) noexcept
 {
     _close(descriptor);
@@ -368,6 +387,12 @@ bool is_terminal(std::FILE* stream) noexcept
 {
     DWORD mode = 0;
     return GetConsoleMode(handle_of(_fileno(stream)), &mode) != 0;
+}
+
+bool is_terminal(int descriptor) noexcept
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle_of(descriptor), &mode) != 0;
 }
 
 int usable_processors() noexcept

@@ -22,6 +22,12 @@ byte_source::byte_source(int descriptor, std::int64_t offset, std::int64_t cut_a
 {
 }
 
+byte_source::byte_source(std::string_view text, std::int64_t offset, bool more_follow) noexcept
+    : at_offsets_(true), offset_(offset), in_memory_(true)
+{
+    go_on_with(text, more_follow);
+}
+
 std::string_view byte_source::first_bytes(std::size_t count)
 {
     while (first_.size() < count && !ended_) {
@@ -43,6 +49,13 @@ void byte_source::decompress(compression format, std::size_t block_size)
     const int descriptor = compressed->descriptor_;
     *this = byte_source(descriptor);
     decompressed_ = std::make_unique<decompressed_stream>(std::move(compressed), format, block_size);
+}
+
+bool byte_source::ready() const
+{
+    if (first_given_ < first_.size() || in_memory_ || ended_ || at_cut_)
+        return true;
+    return decompressed_ != nullptr ? decompressed_->ready() : platform::input_waiting(descriptor_);
 }
 
 std::string byte_source::error_text() const
@@ -68,6 +81,17 @@ std::size_t byte_source::read(char* bytes, std::size_t size)
     }
     if (ended_ || at_cut_ || size == 0)
         return 0;
+    if (in_memory_) {
+        const auto count = std::min(size, static_cast<std::size_t>(text_end_ - text_));
+        if (count == 0) {
+            (more_follow_ ? at_cut_ : ended_) = true;
+            return 0;
+        }
+        std::memcpy(bytes, text_, count);
+        text_ += count;
+        offset_ += static_cast<std::int64_t>(count);
+        return count;
+    }
     const long got = platform::read_some(descriptor_, bytes, size, at_offsets_ ? offset_ : -1);
     if (got <= 0) {
         ended_ = true;

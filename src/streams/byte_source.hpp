@@ -20,6 +20,10 @@ namespace qorvalen {
 // A source read at offsets may end at a cut: right after the first line feed
 // at or after a given offset. Moving the cut on lets reading go on from
 // there, so a reader can take a file's stretches one after the other.
+//
+// A source may also give characters held in memory, translated already: a
+// piece of an input read once, whose pieces a reader can take one after the
+// other as it does a file's stretches.
 class decompressed_stream;
 
 class byte_source {
@@ -35,6 +39,10 @@ public:
     // Reads the descriptor's file at offsets, from offset on, up to and
     // including the first line feed at or after cut_after.
     byte_source(int descriptor, std::int64_t offset, std::int64_t cut_after) noexcept;
+    // Gives the characters of text, which must outlive the reading, the
+    // first of them at offset; at their end the source is at its cut when
+    // more follow, else at its end.
+    byte_source(std::string_view text, std::int64_t offset, bool more_follow) noexcept;
 
     // Returns up to count of the first bytes, before any is read: a source
     // read front to back keeps them to give them again.
@@ -45,11 +53,15 @@ public:
     void decompress(compression format, std::size_t block_size);
     // Tells whether the bytes are decompressed.
     bool decompresses() const noexcept { return decompressed_ != nullptr; }
+    // Tells whether the source gives characters translated already.
+    bool translated() const noexcept { return in_memory_; }
 
     // Reads up to size bytes into bytes, waiting only until there are some.
     // Returns the count; 0 at the end of the file, at the cut, or when
     // reading failed.
     std::size_t read(char* bytes, std::size_t size);
+    // Tells whether read would not wait for the bytes to come.
+    bool ready() const;
     // Tells whether reading stopped at the cut rather than the file's end.
     bool at_cut() const noexcept { return at_cut_; }
     // Tells whether a read failed, and why: the system's error number, and
@@ -66,6 +78,15 @@ public:
         cut_after_ = cut_after;
         at_cut_ = false;
     }
+    // Lets a source of characters in memory, at its cut, go on with the
+    // characters that follow them, as the constructor takes them.
+    void go_on_with(std::string_view text, bool more_follow) noexcept
+    {
+        text_ = text.data();
+        text_end_ = text.data() + text.size();
+        more_follow_ = more_follow;
+        at_cut_ = false;
+    }
 
     int descriptor() const noexcept { return descriptor_; }
 
@@ -77,6 +98,10 @@ private:
     bool at_cut_ = false;
     bool ended_ = false;
     int error_ = 0;
+    bool in_memory_ = false;
+    const char* text_ = nullptr; // the characters in memory not given yet
+    const char* text_end_ = nullptr;
+    bool more_follow_ = false;
     std::string first_;       // the first bytes, kept to give them again
     std::size_t first_given_ = 0;
     std::unique_ptr<decompressed_stream> decompressed_;

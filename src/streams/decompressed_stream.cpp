@@ -104,6 +104,14 @@ std::size_t decompressed_stream::read(char* bytes, std::size_t size)
     return count;
 }
 
+bool decompressed_stream::ready() const
+{
+    if (taken_ < current_.size())
+        return true;
+    std::lock_guard<std::mutex> held(lock_);
+    return !ready_.empty() || finished_;
+}
+
 std::string decompressed_stream::failure() const
 {
     std::lock_guard<std::mutex> held(lock_);

@@ -32,6 +32,9 @@ public:
     // Returns the count; 0 at the end, or when reading or decompressing
     // failed.
     std::size_t read(char* bytes, std::size_t size);
+    // Tells whether read would not wait: bytes are decompressed, or the
+    // stream ended.
+    bool ready() const;
     // After read returned 0: why it failed, in the library's or the system's
     // words; empty when the stream ended well.
     std::string failure() const;

@@ -20,6 +20,7 @@ bool text_input::open(const std::string& path, std::size_t block_size)
         return false;
     source_ = byte_source(file);
     owns_file_ = true;
+    platform::widen_pipe(file);
     start_reading(block_size);
     return true;
 }
@@ -27,6 +28,7 @@ bool text_input::open(const std::string& path, std::size_t block_size)
 void text_input::open_standard_input(std::size_t block_size)
 {
     source_ = byte_source(platform::standard_input());
+    platform::widen_pipe(platform::standard_input());
     start_reading(block_size);
 }
 
@@ -34,6 +36,15 @@ void text_input::open_stretch(int descriptor, std::int64_t offset, std::int64_t 
                               std::size_t block_size)
 {
     source_ = byte_source(descriptor, offset, cut_after);
+    start_reading(block_size);
+    keep_all_ = false;
+    line_ = first_line;
+}
+
+void text_input::open_text(std::string_view text, std::int64_t offset, bool more_follow, std::int64_t first_line,
+                           std::size_t block_size)
+{
+    source_ = byte_source(text, offset, more_follow);
     start_reading(block_size);
     keep_all_ = false;
     line_ = first_line;
@@ -73,9 +84,23 @@ std::int64_t text_input::regular_file_size() const noexcept
     return status.kind == platform::file_kind::regular ? status.size : -1;
 }
 
+bool text_input::reads_terminal() const noexcept
+{
+    return !source_.decompresses() && platform::is_terminal(source_.descriptor());
+}
+
 std::string_view text_input::peek_chars(std::size_t count)
 {
     ensure(count);
+    return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
+}
+
+std::string_view text_input::peek_ready_chars(std::size_t count)
+{
+    if (pos_ == end_)
+        fill();
+    while (end_ - pos_ < count && !ended_ && source_.ready() && fill()) {
+    }
     return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
 }
 
@@ -94,7 +119,7 @@ bool text_input::append_block()
         into[0] = '\r'; // used only when one was held back
         const std::size_t got = source_.read(into + held, block_size_);
         ended_ = got == 0;
-        end_ += translation_.translate(into, held + got, ended_ && !source_.at_cut());
+        end_ += source_.translated() ? got : translation_.translate(into, held + got, ended_ && !source_.at_cut());
         ended_ = ended_ || translation_.ended;
     }
     return end_ > before;

@@ -55,6 +55,11 @@ public:
     // its lines are counted from first_line. Nothing is kept for a restart.
     void open_stretch(int descriptor, std::int64_t offset, std::int64_t cut_after, std::int64_t first_line,
                       std::size_t block_size);
+    // Reads text, translated already, which must outlive the reading; its
+    // first character is at offset, its lines counted from first_line. At
+    // its end the input is at its cut when more follow, else at its end.
+    void open_text(std::string_view text, std::int64_t offset, bool more_follow, std::int64_t first_line,
+                   std::size_t block_size);
     // Closes the file, unless it is standard input.
     void close();
 
@@ -66,6 +71,8 @@ public:
     int descriptor() const noexcept { return source_.descriptor(); }
     std::int64_t regular_file_size() const noexcept;
     std::size_t block_size() const noexcept { return block_size_; }
+    // Tells whether the input is typed at a terminal.
+    bool reads_terminal() const noexcept;
     // Tells whether reading the file failed, and why: the system's error
     // number, and the system's or the decompressing library's words.
     bool read_failed() const noexcept { return source_.failed(); }
@@ -83,6 +90,10 @@ public:
     // Returns up to count characters from the next one on, without taking
     // them; fewer when the input ends first.
     std::string_view peek_chars(std::size_t count);
+    // Returns up to count characters from the next one on, as peek_chars()
+    // does, but reads more only while that need not wait for them to come:
+    // fewer, but at least one unless the input ended.
+    std::string_view peek_ready_chars(std::size_t count);
     // The characters taken since the input was opened or restarted.
     std::int64_t chars_taken() const noexcept { return taken_before_ + static_cast<std::int64_t>(pos_); }
     // Tells whether the next character begins a line.
@@ -97,6 +108,13 @@ public:
     void move_cut(std::int64_t cut_after) noexcept
     {
         source_.move_cut(cut_after);
+        ended_ = false;
+    }
+    // Lets text read from memory go on, at its cut, with the text that
+    // follows it, as open_text() takes it.
+    void go_on_with(std::string_view text, bool more_follow) noexcept
+    {
+        source_.go_on_with(text, more_follow);
         ended_ = false;
     }
     // The offset in the file of the next byte to read, for a stretch.
@@ -189,6 +207,9 @@ public:
     const read_stop& last_stop() const noexcept { return stop_; }
     // Returns the number of the line the next character stands on, from 1.
     std::int64_t line_number() const noexcept { return line_; }
+    // Counts the lines from here on from line, for a caller that took
+    // characters with skip_to() and knows where they end.
+    void count_lines_from(std::int64_t line) noexcept { line_ = line; }
 
     // The next character as an unsigned char, or a negative number at the
     // end, and taking it: the source the general number reads take.

@@ -1,7 +1,9 @@
-// The data pass shared among threads. The file's data is cut in its own
-// bytes: stretch k holds chunk_bytes bytes from the data's start on, and
+// The data pass shared among threads. A regular file's data is cut in its
+// own bytes: stretch k holds chunk_bytes bytes from the data's start on, and
 // chunk k the lines that begin in it, each translated by itself (a CR LF pair
-// never straddles a cut made after a line feed). The converting threads
+// never straddles a cut made after a line feed). Any other input (a pipe,
+// a decompressed file) is read once, translated, by a reading thread of its
+// own, and chunk k is the whole lines it read into memory next. The converting threads
 // convert the chunks at once, each as if a row began at its first line; the
 // joining thread takes their work in order where that guess held, and
 // converts the input itself where it did not: a row that runs on past a
@@ -42,13 +44,17 @@ constexpr std::size_t max_chunk_output = 4 * 1024 * 1024;
 constexpr int row_start_lines = 8;
 constexpr std::size_t row_start_search = 4096;
 
-// How the data is cut: stretch k holds the bytes from start + k * size on.
+// How the data is cut: stretch k holds the bytes from start + k * size on;
+// or, with no descriptor, the chunks are read into memory from in, about
+// size characters each.
 struct chunk_plan {
     int descriptor = -1;
     std::int64_t start = 0;
     std::int64_t size = 0;
     std::size_t block_size = 0;
+    text_input* in = nullptr;
 
+    bool in_memory() const noexcept { return descriptor < 0; }
     std::int64_t stretch_start(std::size_t k) const noexcept { return start + static_cast<std::int64_t>(k) * size; }
     // Chunk k ends with the first line feed at or after this offset.
     std::int64_t cut_after(std::size_t k) const noexcept { return stretch_start(k + 1) - 1; }
@@ -57,6 +63,14 @@ struct chunk_plan {
 // One chunk and what converting it found, its lines counted from its first.
 struct chunk {
     std::size_t index = 0;
+    // Read into memory: its characters, the first at offset start, and
+    // whether it is the input's last, or the rest is left in the input
+    // (after a line too long for a chunk).
+    std::string text;
+    std::int64_t start = 0;
+    bool last = false;
+    bool rest_in_input = false;
+
     std::int64_t begin = -1;    // offset of its first line; -1 when no line begins in its stretch
     std::int64_t end = 0;       // offset after what was read of it
     std::int64_t first_row = 0; // characters before the line its rows were converted from
@@ -113,16 +127,25 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
     piece.marks.clear();
     piece.out.start_in_memory();
     piece.line_ends = 0;
-    bool file_ended = false;
-    const std::int64_t from = plan.stretch_start(piece.index);
-    piece.begin =
-        first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended, piece.found.read_error);
-    if (piece.begin < 0) {
-        piece.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
-        return;
-    }
     text_input in;
-    in.open_stretch(plan.descriptor, piece.begin, plan.cut_after(piece.index), 1, plan.block_size);
+    if (plan.in_memory()) {
+        piece.begin = piece.text.empty() ? -1 : piece.start;
+        if (piece.begin < 0) {
+            piece.how = piece.last ? rows_end::input_ended : rows_end::at_cut;
+            return;
+        }
+        in.open_text(piece.text, piece.start, !piece.last, 1, plan.block_size);
+    } else {
+        bool file_ended = false;
+        const std::int64_t from = plan.stretch_start(piece.index);
+        piece.begin = first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended,
+                                       piece.found.read_error);
+        if (piece.begin < 0) {
+            piece.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
+            return;
+        }
+        in.open_stretch(plan.descriptor, piece.begin, plan.cut_after(piece.index), 1, plan.block_size);
+    }
     skip_to_likely_row_start(in);
     piece.first_row = in.chars_taken();
     const progress_console console{nullptr, false, &piece.marks};
@@ -134,10 +157,11 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
 }
 
 // The chunks in flight, in slots that are used over and over: chunk k goes
-// into slot k % slots.size() once chunk k - slots.size() is done with, the
-// converting threads convert them, and the joining thread takes them in
-// order. Everything but the chunks' contents is guarded by the lock; a
-// chunk's contents belong to one thread at a time, handed on under the lock.
+// into slot k % slots.size() once chunk k - slots.size() is done with (read
+// into it first, for chunks in memory), the converting threads convert
+// them, and the joining thread takes them in order. Everything but the
+// chunks' contents is guarded by the lock; a chunk's contents belong to one
+// thread at a time, handed on under the lock.
 struct chunk_pipeline {
     chunk_pipeline(const chunk_plan& chunks, const data_columns& converted_columns, std::size_t slot_count)
         : plan(chunks), columns(converted_columns)
@@ -152,33 +176,54 @@ struct chunk_pipeline {
     std::mutex lock;
     std::condition_variable work_ready; // for the converting threads
     std::condition_variable chunk_done; // for the joining thread
+    std::condition_variable slot_free;  // for the reading thread
     std::deque<chunk*> waiting;
-    std::size_t handed = 0; // chunks handed to the converting threads
-    bool closing = false;   // the data ended: stop converting
+    std::size_t handed = 0;     // chunks handed to the converting threads
+    std::size_t free_until = 0; // chunks whose slots may be used
+    bool closing = false;       // the data ended: stop converting
 
     chunk& slot_of(std::size_t index) { return *slots[index % slots.size()]; }
 
-    // Hands on the chunks up to the one before `until`.
+    // Lets the chunks up to the one before `until` have their slots: hands
+    // them to the converting threads, or lets the reading thread read them.
     void hand_on(std::size_t until)
     {
-        for (; handed < until; ++handed) {
-            chunk& piece = slot_of(handed);
+        if (plan.in_memory()) {
             {
                 std::lock_guard<std::mutex> held(lock);
-                piece.index = handed;
-                piece.converted = false;
-                waiting.push_back(&piece);
+                free_until = until;
             }
-            work_ready.notify_one();
+            slot_free.notify_one();
+            return;
         }
+        for (; handed < until; ++handed)
+            hand(slot_of(handed), handed);
+    }
+    // Hands chunk k, in its slot, to the converting threads.
+    void hand(chunk& piece, std::size_t k)
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            piece.index = k;
+            piece.converted = false;
+            waiting.push_back(&piece);
+        }
+        work_ready.notify_one();
     }
     // Waits until chunk k is converted, and returns it.
     chunk& wait_for(std::size_t k)
     {
         chunk& piece = slot_of(k);
         std::unique_lock<std::mutex> held(lock);
-        chunk_done.wait(held, [&] { return piece.converted; });
+        chunk_done.wait(held, [&] { return piece.index == k && piece.converted; });
         return piece;
+    }
+    // Waits until chunk k's slot may be used; false when the data ended.
+    bool wait_for_slot(std::size_t k)
+    {
+        std::unique_lock<std::mutex> held(lock);
+        slot_free.wait(held, [&] { return closing || k < free_until; });
+        return !closing;
     }
     // Gives chunk k's slot to the chunk slots.size() after it.
     void done_with(std::size_t k)
@@ -194,8 +239,54 @@ struct chunk_pipeline {
             waiting.clear();
         }
         work_ready.notify_all();
+        slot_free.notify_all();
     }
 };
+
+// Reads a chunk's text from in: the whole lines in the next `size`
+// characters that have come, at least one (up to line_feed_search
+// characters more), and all that is left at the input's end. A longer line
+// is left in the input, for the joining thread to read from there. Input
+// that comes slowly is converted as it comes, as it does with one thread.
+void read_chunk(chunk& piece, text_input& in, std::size_t size)
+{
+    piece.text.clear();
+    piece.last = false;
+    piece.rest_in_input = false;
+    std::string_view ahead = in.peek_ready_chars(size);
+    std::size_t length = ahead.rfind('\n') + 1;
+    if (length == 0) { // no whole line has come: wait for one
+        const std::size_t most = size + line_feed_search;
+        ahead = in.peek_chars(most);
+        length = ahead.find('\n') + 1;
+        if (length == 0 && ahead.size() == most) {
+            piece.rest_in_input = true;
+            return;
+        }
+        if (length == 0) {
+            length = ahead.size();
+            piece.last = true;
+        }
+    }
+    piece.text.assign(ahead.data(), length);
+    in.skip_to(in.next_chars() + length);
+}
+
+// The reading thread: reads the chunks into their slots in order, and hands
+// them on, until the input ends or the pipeline closes.
+void read_chunks(chunk_pipeline& pipeline)
+{
+    std::int64_t offset = 0;
+    for (std::size_t k = 0; pipeline.wait_for_slot(k); ++k) {
+        chunk& piece = pipeline.slot_of(k);
+        read_chunk(piece, *pipeline.plan.in, static_cast<std::size_t>(pipeline.plan.size));
+        piece.start = offset;
+        offset += static_cast<std::int64_t>(piece.text.size());
+        pipeline.hand(piece, k);
+        if (piece.last || piece.rest_in_input)
+            return;
+    }
+}
 
 // A converting thread: takes waiting chunks until the pipeline closes.
 void convert_waiting_chunks(chunk_pipeline& pipeline)
@@ -230,6 +321,8 @@ public:
           line_(first_line)
     {
     }
+    chunk_joiner(const chunk_joiner&) = delete;
+    chunk_joiner& operator=(const chunk_joiner&) = delete;
 
     findings join()
     {
@@ -254,6 +347,10 @@ private:
     bool take_chunk()
     {
         chunk& piece = pipeline_.wait_for(k_);
+        if (piece.rest_in_input) {
+            read_rest(line_);
+            return true;
+        }
         if (piece.begin < 0) { // no line begins in its stretch
             found_.append(piece.found, line_); // a read that failed, at most
             if (piece.how == rows_end::input_ended)
@@ -288,12 +385,16 @@ private:
     }
 
     // Opens the joining thread's reader at the offset where chunk k_ (or a
-    // later one) begins, on line_.
+    // later one) begins, on line_; for chunks in memory, at chunk k_'s start.
     void start_reading(std::int64_t offset)
     {
-        reader_.emplace();
-        reader_->open_stretch(plan_.descriptor, offset, byte_source::no_cut, line_, plan_.block_size);
+        own_reader_.emplace();
+        reader_ = &*own_reader_;
         reading_ = true;
+        if (plan_.in_memory())
+            own_reader_->open_text({}, offset, true, line_, plan_.block_size);
+        else
+            own_reader_->open_stretch(plan_.descriptor, offset, byte_source::no_cut, line_, plan_.block_size);
         enter_next_chunk();
     }
 
@@ -301,11 +402,30 @@ private:
     // passing over the chunks in which no line begins.
     void enter_next_chunk()
     {
-        while (plan_.cut_after(k_) < reader_->source_offset())
-            pipeline_.done_with(k_++);
-        reader_->move_cut(plan_.cut_after(k_));
+        if (plan_.in_memory()) {
+            const chunk& piece = pipeline_.wait_for(k_);
+            if (piece.rest_in_input) {
+                read_rest(reader_->line_number());
+                return;
+            }
+            reader_->go_on_with(piece.text, !piece.last);
+        } else {
+            while (plan_.cut_after(k_) < reader_->source_offset())
+                pipeline_.done_with(k_++);
+            reader_->move_cut(plan_.cut_after(k_));
+        }
         chunk_start_ = reader_->chars_taken();
         chunk_first_line_ = reader_->line_number();
+    }
+
+    // Goes on reading the input itself, on `line`, where the chunks read
+    // into memory ended before it did.
+    void read_rest(std::int64_t line)
+    {
+        plan_.in->count_lines_from(line);
+        reader_ = plan_.in;
+        reading_ = true;
+        rest_ = true;
     }
 
     // The reader stands in chunk k_. Returns false when the data ended.
@@ -348,6 +468,8 @@ private:
     // stands. Returns nothing when they do not, or whether the data goes on.
     std::optional<bool> take_if_aligned()
     {
+        if (rest_)
+            return std::nullopt;
         chunk& piece = pipeline_.wait_for(k_);
         if (!rows_begin_at(piece, reader_->chars_taken() - chunk_start_))
             return std::nullopt;
@@ -365,7 +487,9 @@ private:
     std::size_t k_ = 0;    // the chunk being joined
     std::int64_t line_;    // the line chunk k_ begins on, when not reading
     bool reading_ = false; // the joining thread's reader stands in chunk k_
-    std::optional<text_input> reader_;
+    bool rest_ = false;    // it reads the rest of the input, past the chunks
+    text_input* reader_ = nullptr;
+    std::optional<text_input> own_reader_;
     std::int64_t chunk_start_ = 0;      // the reader's characters before chunk k_
     std::int64_t chunk_first_line_ = 0; // the line chunk k_ begins on
     std::optional<row_in_progress> row_;
@@ -378,23 +502,31 @@ private:
 std::optional<findings> convert_in_chunks(text_input& in, text_output& out, const data_columns& columns,
                                           const progress_console& console, const worker_pool& pool)
 {
+    // Input typed at a terminal is converted as it comes, line by line.
     const std::int64_t size = in.regular_file_size();
-    if (size < 0 || (size < min_chunked_file_bytes && !pool.chunk_bytes_set) || !in.at_line_start())
+    const bool in_memory = size < 0;
+    if ((!in_memory && size < min_chunked_file_bytes && !pool.chunk_bytes_set) || !in.at_line_start() ||
+        (in_memory && in.reads_terminal()))
         return std::nullopt;
-    const std::string_view ahead = in.peek_chars(line_feed_search);
-    if (ahead.empty() || (ahead.size() == line_feed_search && ahead.find('\n') == std::string_view::npos))
-        return std::nullopt;
-    const std::int64_t start = offset_of_line(in.descriptor(), in.line_number(), in.block_size());
-    if (start < 0)
-        return std::nullopt;
+    chunk_plan plan{-1, 0, static_cast<std::int64_t>(pool.chunk_bytes), in.block_size(), &in};
+    if (!in_memory) {
+        const std::string_view ahead = in.peek_chars(line_feed_search);
+        if (ahead.empty() || (ahead.size() == line_feed_search && ahead.find('\n') == std::string_view::npos))
+            return std::nullopt;
+        plan.descriptor = in.descriptor();
+        plan.start = offset_of_line(in.descriptor(), in.line_number(), in.block_size());
+        if (plan.start < 0)
+            return std::nullopt;
+    }
 
-    const chunk_plan plan{in.descriptor(), start, static_cast<std::int64_t>(pool.chunk_bytes), in.block_size()};
     // Chunks in flight: one for each converting thread, and two more, being
     // joined and waiting.
     chunk_pipeline pipeline(plan, columns, static_cast<std::size_t>(pool.threads) + 2);
     std::vector<std::thread> threads;
     for (int thread = 0; thread < pool.threads; ++thread)
         threads.emplace_back(convert_waiting_chunks, std::ref(pipeline));
+    if (in_memory)
+        threads.emplace_back(read_chunks, std::ref(pipeline));
     pipeline.hand_on(pipeline.slots.size());
 
     chunk_joiner joiner(pipeline, out, columns, console, in.line_number());

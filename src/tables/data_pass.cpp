@@ -168,12 +168,14 @@ row_step continue_row(row_converter& c, row_in_progress& row)
             }
         }
         const bool read = convert_value(in, c.out, c.cache);
+        // The line ends passed looking for the value count where the row
+        // goes on past a cut, too.
+        row.on_its_line = row.on_its_line && in.line_number() == row.line;
         if (!read && in.at_cut())
             return row_step::at_cut;
         row.last_value_decimal_comma = read && note_decimal_comma(in, c.found);
         if (!read && !row.first_failure)
             row.first_failure = stopped_at(in, row.line);
-        row.on_its_line = row.on_its_line && in.line_number() == row.line;
         row.values_on_its_line += read && row.on_its_line;
         ++row.column;
     }

@@ -68,11 +68,12 @@ rows_end convert_rows(row_converter& converter, std::optional<row_in_progress>& 
 // ago: at most ten times a second.
 void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush);
 
-// Converts the data rows of the regular file that in reads, from the start
-// of the line in stands at, in chunks that pool.threads threads convert at
-// once. Returns nothing, having read nothing, where chunks cannot serve: the
-// file is small, in stands inside a line, or its data has no line feed in
-// its first stretch.
+// Converts the data rows that in reads, from the start of the line in
+// stands at, in chunks that pool.threads threads convert at once: a regular
+// file's chunks read at offsets, any other input's read once into memory.
+// Returns nothing, having read nothing, where chunks cannot serve: the file
+// is small, in stands inside a line, the input is typed at a terminal, or a
+// file's data has no line feed in its first stretch.
 std::optional<findings> convert_in_chunks(text_input& in, text_output& out, const data_columns& columns,
                                           const progress_console& console, const worker_pool& pool);
 

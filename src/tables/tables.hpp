@@ -178,7 +178,7 @@ struct progress_console {
 // How the data pass shares its work.
 struct worker_pool {
     int threads = 1;                      // converting threads, besides the one joining their work
-    std::size_t chunk_bytes = 512 * 1024; // the bytes of the file whose lines make a chunk
+    std::size_t chunk_bytes = 512 * 1024; // the bytes of the input whose lines make a chunk
     bool chunk_bytes_set = false;         // shares tables of any size (a setting for tests)
 };
 
@@ -186,9 +186,9 @@ struct worker_pool {
 // read or a write fails: the four date fields, then for each of the
 // columns.count values its reciprocal with 5 decimals when it is above 0,
 // and 0 otherwise. Prints a month line and a dot per day on console as it
-// goes. A large regular file is cut into chunks of lines that pool.threads
-// threads convert at once, with the output, marks and findings of one
-// conversion front to back.
+// goes. A large regular file, a pipe or a decompressed file is cut into
+// chunks of lines that pool.threads threads convert at once, with the
+// output, marks and findings of one conversion front to back.
 findings convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
                            const progress_console& console, const worker_pool& pool);
 
