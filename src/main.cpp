@@ -168,7 +168,7 @@ int open_files(run_state& run, int argc, char** argv)
         explain("open", run.output_path, platform::error_text(error));
         return status_output;
     }
-    run.output.start(run.destination.descriptor());
+    run.output.start(run.destination.descriptor(), run.destination.flushed_at_commit());
     return 0;
 }
 

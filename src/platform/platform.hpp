@@ -99,6 +99,9 @@ int create_file_beside(const std::string& path, const std::string& name_start, s
 // the umask.
 void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept;
 void give_default_mode(int descriptor) noexcept;
+// Starts writing a stretch of a file to the disk, without waiting for it,
+// where the system can: a flush_to_disk() later then waits for less.
+void start_writing_to_disk(int descriptor, std::int64_t offset, std::int64_t length) noexcept;
 // Makes what was written to the file reach the disk. Returns false when
 // that failed.
 bool flush_to_disk(int descriptor) noexcept;

@@ -230,6 +230,15 @@ void give_default_mode(int descriptor) noexcept
     fchmod(descriptor, 0666 & ~mask);
 }
 
+void start_writing_to_disk(int descriptor, std::int64_t offset, std::int64_t length) noexcept
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(descriptor, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)descriptor, (void)offset, (void)length;
+#endif
+}
+
 bool flush_to_disk(int descriptor) noexcept
 {
     if (fails_on_purpose(faulty_call::flush))

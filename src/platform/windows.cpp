@@ -315,6 +315,10 @@ void give_default_mode(int) noexcept
 {
 }
 
+// Windows has no call that starts a file's writing to disk without
+// waiting for it; the flush at the end does it all.
+void start_writing_to_disk(int, std::int64_t, std::int64_t) noexcept {}
+
 bool flush_to_disk(int descriptor) noexcept
 {
     if (fails_on_purpose(faulty_call::flush))

@@ -24,6 +24,9 @@ public:
     bool open(const std::string& path);
     // The descriptor to write the table to.
     int descriptor() const noexcept { return descriptor_; }
+    // Tells whether what is written is flushed to disk before it takes the
+    // output's name: a new file is.
+    bool flushed_at_commit() const noexcept { return !replacement_.empty(); }
     // Empties an output written in place; called when the writing begins.
     void begin() noexcept;
     // Gives the output's name to what was written. Returns false, with

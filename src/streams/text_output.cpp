@@ -12,12 +12,16 @@ namespace qorvalen {
 namespace {
 
 constexpr std::size_t block_size = 256 * 1024;
+// How much is written before it is sent on to the disk: the writing of the
+// file then goes on beside the conversion, rather than all at its end.
+constexpr std::int64_t send_on_bytes = 8 * 1024 * 1024;
 
 } // namespace
 
-void text_output::start(int descriptor)
+void text_output::start(int descriptor, bool flushed_at_end)
 {
     file_ = descriptor;
+    sent_on_ = flushed_at_end;
     buffer_.resize(block_size);
 }
 
@@ -36,16 +40,29 @@ void text_output::flush()
         buffer_.resize(2 * buffer_.size());
         return;
     }
-    if (used_ > 0 && !failed() && !platform::write_all(file_, buffer_.data(), used_))
-        error_ = errno;
+    write_out(buffer_.data(), used_);
     used_ = 0;
 }
 
 void text_output::write_block(std::string_view bytes)
 {
     flush();
-    if (!failed() && !platform::write_all(file_, bytes.data(), bytes.size()))
+    write_out(bytes.data(), bytes.size());
+}
+
+void text_output::write_out(const char* bytes, std::size_t count)
+{
+    if (count == 0 || failed())
+        return;
+    if (!platform::write_all(file_, bytes, count)) {
         error_ = errno;
+        return;
+    }
+    written_ += static_cast<std::int64_t>(count);
+    if (sent_on_ && written_ - sent_ >= send_on_bytes) {
+        platform::start_writing_to_disk(file_, sent_, written_ - sent_);
+        sent_ = written_;
+    }
 }
 
 bool text_output::finish()

@@ -22,8 +22,10 @@ public:
     text_output(const text_output&) = delete;
     text_output& operator=(const text_output&) = delete;
 
-    // Writes to the open file descriptor, which the caller closes.
-    void start(int descriptor);
+    // Writes to the open file descriptor, which the caller closes. When the
+    // file is to be flushed to disk once written, what is written is sent
+    // on to the disk as it goes, so that the flush has little to wait for.
+    void start(int descriptor, bool flushed_at_end = false);
     // Keeps what is written in memory, from the start, for text().
     void start_in_memory();
     // Writes what is buffered. Returns false when any write failed.
@@ -77,8 +79,12 @@ private:
     std::size_t free_space() const noexcept { return buffer_.size() - used_; }
     void write_raw(const char* bytes, std::size_t count);
     void flush();
+    void write_out(const char* bytes, std::size_t count);
 
     int file_ = -1; // -1: in memory
+    bool sent_on_ = false;             // sends what is written on to the disk
+    std::int64_t written_ = 0;         // bytes written to the file
+    std::int64_t sent_ = 0;            // of them, sent on to the disk
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     int error_ = 0;
