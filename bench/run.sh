@@ -6,12 +6,16 @@
 # Builds a release binary and the baselines, writes the benchmark tables
 # (deterministic) into $QORVALEN_BENCH_DIR (default: a folder in $TMPDIR),
 # then for each value form (three decimals, seven decimals, mixed forms)
-# runs qorvalen with one thread and with all threads, the C program and mawk
-# interleaved round after round, with `cat TABLE > copy` beside them, and
-# prints the medians, MB/s, the ratios and peak memory; then the scaling
-# over four sizes, CR LF against LF, 10 against 2,000 columns, the tables
-# on which threads cannot help (a 200 MB line, 100 MB of empty lines inside
-# a row, rows wrapped over two lines), and the micro-benchmarks.
+# runs qorvalen with one thread and with the default threads, from the file,
+# through a pipe and from the table gzipped, the C program and mawk
+# interleaved round after round, with `cat TABLE > copy`, `cat TABLE | cat >
+# copy` and `zcat TABLE.gz > copy` beside them, and prints the medians, MB/s,
+# the ratios and peak memory; then a profile of each form on one thread
+# (with perf, when it is there), the threads from 1 to every processor, one
+# conversion per processor at once, the scaling over four sizes, CR LF
+# against LF, 10 against 2,000 columns, the tables on which threads cannot
+# help (a 200 MB line, 100 MB of empty lines inside a row, rows wrapped over
+# two lines), and the micro-benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
@@ -55,11 +59,13 @@ echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //
 echo "compiler: $(g++ --version | head -1)"
 echo
 
-# compare NAME TABLE: one form, every command interleaved for the rounds
+# compare NAME TABLE: one form, every command interleaved for the rounds:
+# from the file, through a pipe and from a gzip file, against the plain C
+# program, mawk and the copies that read and write the same bytes.
 compare() {
-  local name=$1 path=$2
+  local name=$1 path=$2 q="'$tool'" out="'$data/out-q.txt'"
   echo "== $name: $(mb "$path") MB, $rounds rounds interleaved =="
-  local kinds="one all c awk cat"
+  local kinds="one all c awk cat pipe1 pipe catcat gz zcat"
   for kind in $kinds; do : >"$data/.$kind"; done
   for round in $(seq "$rounds"); do
     QORVALEN_THREADS=1 run_once /dev/null "$tool" "$path" "$data/out-q.txt" >>"$data/.one"
@@ -67,20 +73,50 @@ compare() {
     run_once /dev/null "$build/bench/naive_inverse" "$path" "$data/out-c.txt" 100 >>"$data/.c"
     run_once "$data/out-a.txt" mawk -f bench/inverse.awk "$path" >>"$data/.awk"
     run_once /dev/null sh -c "cat '$path' > '$data/copy.txt'" >>"$data/.cat"
+    QORVALEN_THREADS=1 run_once /dev/null sh -c "cat '$path' | $q - $out" >>"$data/.pipe1"
+    run_once /dev/null sh -c "cat '$path' | $q - $out" >>"$data/.pipe"
+    run_once /dev/null sh -c "cat '$path' | cat > '$data/copy.txt'" >>"$data/.catcat"
+    run_once /dev/null "$tool" "$path.gz" "$data/out-q.txt" >>"$data/.gz"
+    run_once /dev/null sh -c "zcat '$path.gz' > '$data/copy.txt'" >>"$data/.zcat"
   done
-  local one all c a k
-  one=$(cut -d' ' -f1 "$data/.one" | median); all=$(cut -d' ' -f1 "$data/.all" | median)
-  c=$(cut -d' ' -f1 "$data/.c" | median); a=$(cut -d' ' -f1 "$data/.awk" | median)
-  k=$(cut -d' ' -f1 "$data/.cat" | median)
-  printf "%-22s %8s s %8s MB/s %8s KiB peak\n" "qorvalen, 1 thread" "$one" "$(rate "$path" "$one")" "$(peak "$data/.one")"
-  printf "%-22s %8s s %8s MB/s %8s KiB peak\n" "qorvalen, $threads threads" "$all" "$(rate "$path" "$all")" "$(peak "$data/.all")"
-  printf "%-22s %8s s %8s MB/s %8s KiB peak\n" "plain C" "$c" "$(rate "$path" "$c")" "$(peak "$data/.c")"
-  printf "%-22s %8s s %8s MB/s %8s KiB peak\n" mawk "$a" "$(rate "$path" "$a")" "$(peak "$data/.awk")"
-  printf "%-22s %8s s\n" "cat TABLE > copy" "$k"
-  awk -v one="$one" -v all="$all" -v c="$c" -v a="$a" -v k="$k" 'BEGIN {
-    printf "1 thread: %.1f times plain C, %.1f times mawk\n", c / one, a / one
-    printf "all threads: %.1f times plain C, %.1f times mawk, %.2f times the time of cat\n", c / all, a / all, all / k }'
+  local -A m
+  for kind in $kinds; do m[$kind]=$(cut -d' ' -f1 "$data/.$kind" | median); done
+  row() { printf "%-34s %8s s %8s MB/s %8s KiB peak\n" "$1" "${m[$2]}" "$(rate "$path" "${m[$2]}")" "$(peak "$data/.$2")"; }
+  row "qorvalen, 1 thread" one
+  row "qorvalen, default threads" all
+  row "plain C" c
+  row mawk awk
+  row "cat TABLE > copy" cat
+  row "cat TABLE | qorvalen -, 1 thread" pipe1
+  row "cat TABLE | qorvalen -" pipe
+  row "cat TABLE | cat > copy" catcat
+  row "qorvalen TABLE.gz" gz
+  row "zcat TABLE.gz > copy" zcat
+  awk -v one="${m[one]}" -v all="${m[all]}" -v c="${m[c]}" -v a="${m[awk]}" -v k="${m[cat]}" \
+      -v p1="${m[pipe1]}" -v p="${m[pipe]}" -v kk="${m[catcat]}" -v g="${m[gz]}" -v z="${m[zcat]}" 'BEGIN {
+    printf "1 thread: %.1f times plain C, %.1f times mawk; through a pipe %.2f times from the file\n", c / one, a / one, p1 / one
+    printf "default threads: %.1f times plain C, %.2f times the time of cat\n", c / all, all / k
+    printf "through a pipe: %.2f times the time of cat | cat; gzip read directly: %.2f times the time of zcat\n", p / kk, g / z }'
   echo
+}
+
+# best_of NAME TABLE THREADS [ARGS...]: the fastest of the rounds, MB/s and peak memory
+best_of() {
+  local name=$1 path=$2 count=$3; shift 3
+  : >"$data/.b"
+  for round in $(seq "$rounds"); do
+    QORVALEN_THREADS=$count run_once /dev/null "$tool" "$path" "$data/out-b.txt" "$@" >>"$data/.b"
+  done
+  local s; s=$(cut -d' ' -f1 "$data/.b" | sort -n | head -1)
+  printf "%-30s %8s MB %8s s %8s MB/s %8s KiB peak\n" "$name" "$(mb "$path")" "$s" "$(rate "$path" "$s")" "$(peak "$data/.b")"
+}
+
+# profile NAME TABLE: where one thread spends its time, by function
+profile() {
+  command -v perf >/dev/null || { echo "(perf not found: no profile of $1)"; return; }
+  echo "-- $1, 1 thread: functions over 2% of the samples"
+  QORVALEN_THREADS=1 perf record -q -o "$data/.perf" "$tool" "$2" "$data/out-q.txt" >/dev/null 2>&1 || return
+  perf report -q -i "$data/.perf" --no-children --sort=sym 2>/dev/null | awk '$1 + 0 >= 2 { print "  " $0 }'
 }
 
 # Every table first, then written out, so that no run waits on the disk
@@ -110,22 +146,43 @@ with_inserted() {
 # comes after 100 MB of empty lines.
 long_line=$(with_inserted hourly-8y-100c-long-line 200000000 ' ' 0)
 gap=$(with_inserted hourly-8y-100c-gap 100000000 '\n' 1)
+for path in "$three" "$seven" "$mixed"; do [ -f "$path.gz" ] || gzip -6 -k "$path"; done
 sync
 
 compare "three decimals, repeating" "$three"
 compare "seven decimals, mostly distinct" "$seven"
 compare "mixed forms" "$mixed"
 
-# best_of NAME TABLE THREADS [ARGS...]: the fastest of the rounds, MB/s and peak memory
-best_of() {
-  local name=$1 path=$2 count=$3; shift 3
-  : >"$data/.b"
-  for round in $(seq "$rounds"); do
-    QORVALEN_THREADS=$count run_once /dev/null "$tool" "$path" "$data/out-b.txt" "$@" >>"$data/.b"
+echo "== profiles =="
+profile "three decimals" "$three"
+profile "seven decimals" "$seven"
+profile "mixed forms" "$mixed"
+echo
+
+echo "== threads, 1 to $(nproc) (fastest of $rounds) =="
+for path in "$three" "$seven" "$mixed"; do
+  for count in 1 2 4 8 12 "$(nproc)"; do
+    [ "$count" -le "$(nproc)" ] && best_of "$(basename "$path" .txt), $count threads" "$path" "$count"
   done
-  local s; s=$(cut -d' ' -f1 "$data/.b" | sort -n | head -1)
-  printf "%-30s %8s MB %8s s %8s MB/s %8s KiB peak\n" "$name" "$(mb "$path")" "$s" "$(rate "$path" "$s")" "$(peak "$data/.b")"
+done
+echo
+
+# at_once SETTING: the wall time of one conversion per processor at once,
+# each of the 8-year table, with QORVALEN_THREADS=SETTING (empty: default)
+at_once() {
+  local path start
+  path=$(table hourly-8y-100c 8 100 three)
+  rm -f "$data"/out-x*.txt
+  start=$(date +%s.%N)
+  seq "$(nproc)" | QORVALEN_THREADS=$1 xargs -P "$(nproc)" -I{} "$tool" "$path" "$data/out-x{}.txt" >/dev/null
+  awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }'
 }
+echo "== $(nproc) conversions at once (xargs -P $(nproc)), wall time of all =="
+for round in $(seq "$rounds"); do
+  echo "default threads $(at_once "") s, 1 thread $(at_once 1) s"
+done
+rm -f "$data"/out-x*.txt
+echo
 
 echo "== scaling, three decimals (fastest of $rounds) =="
 for years in 4 8 16 32; do
