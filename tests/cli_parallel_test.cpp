@@ -145,4 +145,27 @@ TEST(ChunkedConversionFaults, WriteErrorStopsTheThreads)
     }
 }
 
+// A conversion that stops at an unreadable value ends at once, as with one
+// thread, also while its pipe stays open with nothing more coming: the
+// thread reading the pipe does not hold the run until the writer closes it.
+TEST(ChunkedConversionFromAPipe, StopsWhileThePipeStaysOpen)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("FIFOs");
+    temp_folder folder;
+    write_file(folder / "table.txt", header + rows(200) + "2000 9 9 9 1 nan\n" + rows(10));
+    for (const char* threads : {"1", "4"}) {
+        const auto run = test_support::run_shell(
+            std::string("rm -f feed; mkfifo feed; QORVALEN_THREADS=") + threads + " \"$QORVALEN\" feed out.txt & tool=$!\n"
+            "waited=0\n"
+            "{ cat table.txt; while kill -0 $tool 2>/dev/null && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done; } >feed\n"
+            "wait $tool; status=$?\n"
+            "[ $waited -lt 600 ] || echo 'it waited for the pipe to close' >&2\n"
+            "exit $status\n",
+            folder.path());
+        EXPECT_EQ(run.status, 4) << threads << " threads";
+        EXPECT_NE(run.err.find("feed:206: cannot read \"nan\""), std::string::npos) << threads << " threads: " << run.err;
+        EXPECT_EQ(run.err.find("it waited"), std::string::npos) << threads << " threads";
+    }
+}
+
 } // namespace

@@ -30,9 +30,10 @@ long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offse
 // Asks for a larger buffer in a pipe read from (other files are left as
 // they are), so that its writer and its reader take turns less often.
 void widen_pipe(int descriptor) noexcept;
-// Tells whether reading the descriptor now would not wait: bytes are
-// waiting, or it came to its end or a failure. A file never waits.
-bool input_waiting(int descriptor) noexcept;
+// Waits up to the milliseconds given (0: not at all) until reading the
+// descriptor would not wait: bytes are there, or it came to its end or a
+// failure. Tells whether it would not. A file never waits.
+bool wait_for_input(int descriptor, int milliseconds) noexcept;
 // Closes a descriptor read from.
 void close(int descriptor) noexcept;
 

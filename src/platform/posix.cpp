@@ -93,10 +93,11 @@ void widen_pipe(int descriptor) noexcept
 #endif
 }
 
-bool input_waiting(int descriptor) noexcept
+bool wait_for_input(int descriptor, int milliseconds) noexcept
 {
     pollfd waiting{descriptor, POLLIN, 0};
-    return poll(&waiting, 1, 0) != 0;
+    // A signal that breaks the wait off counts as the time being up.
+    return poll(&waiting, 1, milliseconds) != 0 && !(errno == EINTR && waiting.revents == 0);
 }
 
 void close(int descriptor) noexcept

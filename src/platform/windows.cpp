@@ -191,17 +191,23 @@ long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offse
 // A pipe's buffer is set by the program that makes it.
 void widen_pipe(int) noexcept {}
 
-bool input_waiting(int descriptor) noexcept
+bool wait_for_input(int descriptor, int milliseconds) noexcept
 {
     const HANDLE handle = handle_of(descriptor);
     switch (GetFileType(handle)) {
-    case FILE_TYPE_PIPE: {
-        DWORD bytes = 0;
-        // A pipe whose writer is gone fails the peek: its end is there.
-        return !PeekNamedPipe(handle, nullptr, 0, nullptr, &bytes, nullptr) || bytes > 0;
-    }
+    case FILE_TYPE_PIPE:
+        // A pipe has no handle to wait on: it is looked at every millisecond.
+        for (int waited = 0;; ++waited) {
+            DWORD bytes = 0;
+            // A pipe whose writer is gone fails the peek: its end is there.
+            if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &bytes, nullptr) || bytes > 0)
+                return true;
+            if (waited >= milliseconds)
+                return false;
+            Sleep(1);
+        }
     case FILE_TYPE_CHAR:
-        return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+        return WaitForSingleObject(handle, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
     default:
         return true;
     }

@@ -51,11 +51,12 @@ void byte_source::decompress(compression format, std::size_t block_size)
     decompressed_ = std::make_unique<decompressed_stream>(std::move(compressed), format, block_size);
 }
 
-bool byte_source::ready() const
+bool byte_source::wait_until_ready(int milliseconds) const
 {
     if (first_given_ < first_.size() || in_memory_ || ended_ || at_cut_)
         return true;
-    return decompressed_ != nullptr ? decompressed_->ready() : platform::input_waiting(descriptor_);
+    return decompressed_ != nullptr ? decompressed_->wait_until_ready(milliseconds)
+                                    : platform::wait_for_input(descriptor_, milliseconds);
 }
 
 std::string byte_source::error_text() const

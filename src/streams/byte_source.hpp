@@ -60,8 +60,9 @@ public:
     // Returns the count; 0 at the end of the file, at the cut, or when
     // reading failed.
     std::size_t read(char* bytes, std::size_t size);
-    // Tells whether read would not wait for the bytes to come.
-    bool ready() const;
+    // Waits up to the milliseconds given (0: not at all) until read would
+    // not wait for the bytes to come; tells whether it would not.
+    bool wait_until_ready(int milliseconds) const;
     // Tells whether reading stopped at the cut rather than the file's end.
     bool at_cut() const noexcept { return at_cut_; }
     // Tells whether a read failed, and why: the system's error number, and

@@ -104,12 +104,12 @@ std::size_t decompressed_stream::read(char* bytes, std::size_t size)
     return count;
 }
 
-bool decompressed_stream::ready() const
+bool decompressed_stream::wait_until_ready(int milliseconds) const
 {
     if (taken_ < current_.size())
         return true;
-    std::lock_guard<std::mutex> held(lock_);
-    return !ready_.empty() || finished_;
+    std::unique_lock<std::mutex> held(lock_);
+    return filled_.wait_for(held, std::chrono::milliseconds(milliseconds), [&] { return finished_ || !ready_.empty(); });
 }
 
 std::string decompressed_stream::failure() const

@@ -32,9 +32,9 @@ public:
     // Returns the count; 0 at the end, or when reading or decompressing
     // failed.
     std::size_t read(char* bytes, std::size_t size);
-    // Tells whether read would not wait: bytes are decompressed, or the
-    // stream ended.
-    bool ready() const;
+    // Waits up to the milliseconds given until read would not wait: bytes
+    // are decompressed, or the stream ended. Tells whether it would not.
+    bool wait_until_ready(int milliseconds) const;
     // After read returned 0: why it failed, in the library's or the system's
     // words; empty when the stream ended well.
     std::string failure() const;
@@ -50,7 +50,7 @@ private:
     std::size_t block_size_;
 
     mutable std::mutex lock_;
-    std::condition_variable filled_; // for the reader
+    mutable std::condition_variable filled_; // for the reader
     std::condition_variable emptied_; // for the decompressing thread
     std::deque<std::vector<char>> ready_;
     bool finished_ = false; // no block will follow those ready

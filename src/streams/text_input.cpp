@@ -97,9 +97,7 @@ std::string_view text_input::peek_chars(std::size_t count)
 
 std::string_view text_input::peek_ready_chars(std::size_t count)
 {
-    if (pos_ == end_)
-        fill();
-    while (end_ - pos_ < count && !ended_ && source_.ready() && fill()) {
+    while (end_ - pos_ < count && !ended_ && source_.wait_until_ready(0) && fill()) {
     }
     return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
 }

@@ -91,9 +91,19 @@ public:
     // them; fewer when the input ends first.
     std::string_view peek_chars(std::size_t count);
     // Returns up to count characters from the next one on, as peek_chars()
-    // does, but reads more only while that need not wait for them to come:
-    // fewer, but at least one unless the input ended.
+    // does, but reads only while that need not wait for them to come:
+    // fewer, perhaps none, when more have not come yet or the input ended.
     std::string_view peek_ready_chars(std::size_t count);
+    // Waits up to the milliseconds given until more characters than those
+    // buffered can be read without waiting, or the input ended; tells
+    // whether they can or it did.
+    bool wait_for_more_chars(int milliseconds) const
+    {
+        return ended_ || source_.wait_until_ready(milliseconds);
+    }
+    // Tells whether no more characters will come than those buffered: the
+    // input came to its end, or to its cut.
+    bool ended() const noexcept { return ended_; }
     // The characters taken since the input was opened or restarted.
     std::int64_t chars_taken() const noexcept { return taken_before_ + static_cast<std::int64_t>(pos_); }
     // Tells whether the next character begins a line.

@@ -1,0 +1,177 @@
+#include "tables/chunk_pipeline.hpp"
+
+#include "streams/byte_source.hpp"
+#include "tables/row_shape.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace qorvalen {
+
+namespace {
+
+// The output a converting thread keeps for one chunk at most: past it, the
+// joining thread converts that chunk itself, straight into the output.
+constexpr std::size_t max_chunk_output = 4 * 1024 * 1024;
+// Where a chunk looks for the line its first row most likely begins on: its
+// first lines, within this many characters.
+constexpr int row_start_lines = 8;
+constexpr std::size_t row_start_search = 4096;
+
+// Tells whether a line looks like the start of a data row: four whole
+// numbers that could be a year, a month, a day and an hour.
+bool looks_like_row_start(std::string_view line)
+{
+    const std::vector<std::string_view> fields = first_fields(line, 4);
+    if (fields.size() < 4)
+        return false;
+    std::int64_t date[4] = {};
+    for (std::size_t at = 0; at < 4; ++at) {
+        if (!is_whole_number(fields[at]) || fields[at].size() > 9)
+            return false;
+        date[at] = std::atoll(std::string(fields[at]).c_str());
+    }
+    return date[1] >= 1 && date[1] <= 12 && date[2] >= 1 && date[2] <= 31 && date[3] >= 0 && date[3] <= 24;
+}
+
+// Passes over the first lines of a chunk that are not likely a row's start,
+// when a later one of them is: the rest of a row that ran on from the chunk
+// before. Only speed hangs on the guess; the joining thread checks it.
+void skip_to_likely_row_start(text_input& in)
+{
+    const std::string_view ahead = in.peek_chars(row_start_search);
+    std::size_t line_start = 0;
+    for (int line = 0; line < row_start_lines; ++line) {
+        const std::size_t line_end = ahead.find('\n', line_start);
+        if (line_end == std::string_view::npos)
+            return;
+        if (looks_like_row_start(ahead.substr(line_start, line_end + 1 - line_start))) {
+            for (; line > 0; --line)
+                in.skip_line();
+            return;
+        }
+        line_start = line_end + 1;
+    }
+}
+
+// Converts a chunk on its own, with the cache of the thread converting it.
+void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& columns, field_cache& cache)
+{
+    piece.found = {};
+    piece.row.reset();
+    piece.marks.clear();
+    piece.out.start_in_memory();
+    piece.line_ends = 0;
+    text_input in;
+    if (plan.in_memory()) {
+        piece.begin = piece.text.empty() ? -1 : piece.start;
+        if (piece.begin < 0) {
+            piece.how = piece.last ? rows_end::input_ended : rows_end::at_cut;
+            return;
+        }
+        in.open_text(piece.text, piece.start, !piece.last, 1, plan.block_size);
+    } else {
+        bool file_ended = false;
+        const std::int64_t from = plan.stretch_start(piece.index);
+        piece.begin = first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended,
+                                       piece.found.read_error);
+        if (piece.begin < 0) {
+            piece.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
+            return;
+        }
+        in.open_stretch(plan.descriptor, piece.begin, plan.cut_after(piece.index), 1, plan.block_size);
+    }
+    skip_to_likely_row_start(in);
+    piece.first_row = in.chars_taken();
+    const progress_console console{nullptr, false, &piece.marks};
+    row_converter converter{in, piece.out, columns, console, cache, piece.found};
+    piece.how = convert_rows(converter, piece.row, max_chunk_output);
+    piece.found.read_error = in.read_error();
+    piece.line_ends = in.line_number() - 1;
+    piece.end = in.source_offset();
+}
+
+// How long the reading thread waits for input before it looks whether the
+// joining thread still wants it.
+constexpr int input_wait_milliseconds = 100;
+
+// Reads a chunk's text from in: the whole lines in the next `size`
+// characters that have come, or the first line when none has ended there
+// (up to line_feed_search characters more), and all that is left at the
+// input's end. A longer line is left in the input, for the joining thread to
+// read from there. Input that comes slowly is converted as it comes, as it
+// does with one thread. Returns false, having taken nothing, when the
+// pipeline closed while the input was awaited.
+bool read_chunk(chunk& piece, text_input& in, std::size_t size, chunk_pipeline& pipeline)
+{
+    piece.text.clear();
+    piece.last = false;
+    piece.rest_in_input = false;
+    const std::size_t most = size + line_feed_search;
+    for (std::size_t seen = 0;;) { // characters looked at, in which no line ended
+        std::string_view ahead = in.peek_ready_chars(most);
+        while (ahead.size() <= seen && !in.ended()) {
+            if (!in.wait_for_more_chars(input_wait_milliseconds) && pipeline.is_closing())
+                return false;
+            ahead = in.peek_ready_chars(most);
+        }
+        std::size_t length = ahead.substr(0, size).rfind('\n') + 1;
+        if (length == 0)
+            length = ahead.find('\n') + 1;
+        if (length == 0 && ahead.size() == most) {
+            piece.rest_in_input = true;
+            return true;
+        }
+        if (length == 0 && in.ended()) {
+            length = ahead.size();
+            piece.last = true;
+        }
+        if (length > 0 || piece.last) {
+            piece.text.assign(ahead.data(), length);
+            in.skip_to(in.next_chars() + length);
+            return true;
+        }
+        seen = ahead.size();
+    }
+}
+
+} // namespace
+
+void read_chunks(chunk_pipeline& pipeline)
+{
+    std::int64_t offset = 0;
+    for (std::size_t k = 0; pipeline.wait_for_slot(k); ++k) {
+        chunk& piece = pipeline.slot_of(k);
+        if (!read_chunk(piece, *pipeline.plan.in, static_cast<std::size_t>(pipeline.plan.size), pipeline))
+            return;
+        piece.start = offset;
+        offset += static_cast<std::int64_t>(piece.text.size());
+        pipeline.hand(piece, k);
+        if (piece.last || piece.rest_in_input)
+            return;
+    }
+}
+
+void convert_waiting_chunks(chunk_pipeline& pipeline)
+{
+    field_cache cache;
+    for (;;) {
+        chunk* piece = nullptr;
+        {
+            std::unique_lock<std::mutex> held(pipeline.lock);
+            pipeline.work_ready.wait(held, [&] { return pipeline.closing || !pipeline.waiting.empty(); });
+            if (pipeline.closing)
+                return;
+            piece = pipeline.waiting.front();
+            pipeline.waiting.pop_front();
+        }
+        convert_chunk(*piece, pipeline.plan, pipeline.columns, cache);
+        {
+            std::lock_guard<std::mutex> held(pipeline.lock);
+            piece->converted = true;
+        }
+        pipeline.chunk_done.notify_all();
+    }
+}
+
+} // namespace qorvalen
