@@ -207,7 +207,9 @@ bool wait_for_input(int descriptor, int milliseconds) noexcept
             Sleep(1);
         }
     case FILE_TYPE_CHAR:
-        return WaitForSingleObject(handle, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
+        // Only a wait that timed out says no: a device that cannot be waited
+        // on is read, as one thread reads it.
+        return WaitForSingleObject(handle, static_cast<DWORD>(milliseconds)) != WAIT_TIMEOUT;
     default:
         return true;
     }
