@@ -1,5 +1,5 @@
 // Runs the whole tool, front end included, on fuzzer-made input, with one
-// thread and with several. The first three bytes choose the command line,
+// thread and with several, from a file and through a pipe. The first three bytes choose the command line,
 // the rest is the input table:
 //   byte 0: how many arguments (0 to 5), and whether the output names the input
 //   byte 1: the header row count argument (a small number, or a word)
@@ -22,6 +22,8 @@ int qorvalen_main(int argc, char** argv);
 namespace {
 
 std::filesystem::path folder;
+// A table that a pipe holds whole, written before the tool reads it.
+constexpr std::size_t pipe_bytes = 65536;
 
 std::string count_argument(std::uint8_t choice, int offset)
 {
@@ -115,10 +117,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // One thread, then three with chunks and read blocks of a few bytes,
     // chosen by the case: the same status and output bytes.
+    const int chunk_bytes = 1 + (data[1] ^ data[2]) % 48;
+    const int block_bytes = 1 + (data[1] + data[2]) % 13;
     const auto one = run_once(arguments, table, output_is_input, 1, 0, 0);
-    const auto shared = run_once(arguments, table, output_is_input, 3, 1 + (data[1] ^ data[2]) % 48,
-                                 1 + (data[1] + data[2]) % 13);
+    const auto shared = run_once(arguments, table, output_is_input, 3, chunk_bytes, block_bytes);
     if (one != shared)
         std::abort();
+    // The table through a pipe on standard input, read once into chunks in
+    // memory: the same again.
+    if (!output_is_input && arguments.size() >= 2 && table.size() <= pipe_bytes) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            std::abort();
+        if (write(ends[1], table.data(), table.size()) != static_cast<ssize_t>(table.size()))
+            std::abort();
+        close(ends[1]);
+        const int saved_input = dup(STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        std::vector<std::string> piped = arguments;
+        piped[1] = "-";
+        const auto through_pipe = run_once(piped, table, false, 3, chunk_bytes, block_bytes);
+        dup2(saved_input, STDIN_FILENO);
+        close(saved_input);
+        if (through_pipe != one)
+            std::abort();
+    }
     return 0;
 }
