@@ -159,6 +159,11 @@ void remove_file_on_ending_signals() noexcept;
 // live until it is replaced.
 void set_file_to_remove(const char* path) noexcept;
 
+// Leaves those signals to the process's other threads: every thread the
+// tool starts calls it first, so that they end the run on its main thread,
+// as they do where there is no other (and as the thread sanitizer needs).
+void leave_ending_signals_to_the_main_thread() noexcept;
+
 // Holds those signals back while it lives, so that the file to remove and
 // the files on disk change together.
 class ending_signals_held {

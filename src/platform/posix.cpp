@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -389,6 +390,12 @@ sigset_t ending_signal_set() noexcept
 }
 
 } // namespace
+
+void leave_ending_signals_to_the_main_thread() noexcept
+{
+    const sigset_t set = ending_signal_set();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void remove_file_on_ending_signals() noexcept
 {

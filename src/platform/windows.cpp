@@ -492,6 +492,10 @@ extern "C" void remove_and_abort(int signal_number)
 
 } // namespace
 
+// The console's control events come on a thread of their own whatever the
+// others do.
+void leave_ending_signals_to_the_main_thread() noexcept {}
+
 void remove_file_on_ending_signals() noexcept
 {
     SetConsoleCtrlHandler(remove_and_end_on_control, TRUE);

@@ -44,6 +44,7 @@ bool decompressed_stream::hand_on(std::vector<char>& block)
 // until the compressed bytes end, a failure, or the reader goes.
 void decompressed_stream::decompress()
 {
+    platform::leave_ending_signals_to_the_main_thread();
     std::vector<char> in(block_size_);
     std::size_t in_start = 0;
     std::size_t in_end = 0;

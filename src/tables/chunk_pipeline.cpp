@@ -1,5 +1,6 @@
 #include "tables/chunk_pipeline.hpp"
 
+#include "platform/platform.hpp"
 #include "streams/byte_source.hpp"
 #include "tables/row_shape.hpp"
 
@@ -139,6 +140,7 @@ bool read_chunk(chunk& piece, text_input& in, std::size_t size, chunk_pipeline& 
 
 void read_chunks(chunk_pipeline& pipeline)
 {
+    platform::leave_ending_signals_to_the_main_thread();
     std::int64_t offset = 0;
     for (std::size_t k = 0; pipeline.wait_for_slot(k); ++k) {
         chunk& piece = pipeline.slot_of(k);
@@ -154,6 +156,7 @@ void read_chunks(chunk_pipeline& pipeline)
 
 void convert_waiting_chunks(chunk_pipeline& pipeline)
 {
+    platform::leave_ending_signals_to_the_main_thread();
     field_cache cache;
     for (;;) {
         chunk* piece = nullptr;
