@@ -168,8 +168,8 @@ row_step continue_row(row_converter& c, row_in_progress& row)
             }
         }
         const bool read = convert_value(in, c.out, c.cache);
-        // The line ends passed looking for the value count where the row
-        // goes on past a cut, too.
+        // The line ends passed on the way to the value count also when the
+        // row waits at a cut for the rest of the input.
         row.on_its_line = row.on_its_line && in.line_number() == row.line;
         if (!read && in.at_cut())
             return row_step::at_cut;
