@@ -99,19 +99,14 @@ TEST_P(LargeTable, ConvertsAsOneThreadDoes)
     }
 
     // Through a pipe the table is read once into chunks in memory.
-    std::string rest;
-    for (const std::string& argument : c.arguments)
-        rest += " " + argument;
-    const auto piped = [&](const std::string& count) {
-        return test_support::run_shell("cat in.txt | QORVALEN_THREADS=" + count +
-                                           " QORVALEN_CHUNK_BYTES= QORVALEN_BLOCK_BYTES= \"$QORVALEN\" - out.txt" + rest,
-                                       folder.path());
-    };
-    const auto one_piped = piped("1");
+    std::vector<std::string> piped_arguments = arguments;
+    piped_arguments[0] = "-";
+    const auto one_piped = test_support::run_piped("in.txt", piped_arguments, folder.path(), threads("1"));
     const std::string expected_piped = read_file(folder / "out.txt");
     EXPECT_EQ(expected_piped, expected);
     for (const char* count : {"", "3"})
-        test_support::expect_same_run(piped(count), read_file(folder / "out.txt"), one_piped, expected_piped,
+        test_support::expect_same_run(test_support::run_piped("in.txt", piped_arguments, folder.path(), threads(count)),
+                                      read_file(folder / "out.txt"), one_piped, expected_piped,
                                       std::string("through a pipe, threads ") + count);
 }
 

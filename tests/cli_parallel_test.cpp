@@ -60,18 +60,14 @@ TEST_P(ChunkedConversion, IsTheOneThreadConversion)
     write_file(folder / "in.txt", c.input);
     std::vector<std::string> arguments = {"in.txt", "out.txt"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const auto one = run_tool(arguments, folder.path(),
-                              {"QORVALEN_THREADS=1", "QORVALEN_CHUNK_BYTES=", "QORVALEN_BLOCK_BYTES="});
+    const std::vector<std::string> one_thread = {"QORVALEN_THREADS=1", "QORVALEN_CHUNK_BYTES=", "QORVALEN_BLOCK_BYTES="};
+    const auto one = run_tool(arguments, folder.path(), one_thread);
     const std::string expected = read_file(folder / "out.txt");
     // Through a pipe, the chunks are the whole lines read into memory: with
     // chunks of a byte, every line end is a cut.
-    std::string rest;
-    for (const std::string& argument : c.arguments)
-        rest += " " + argument;
-    const auto piped = [&](const std::string& settings) {
-        return test_support::run_shell("cat in.txt | " + settings + " \"$QORVALEN\" - out.txt" + rest, folder.path());
-    };
-    const auto one_piped = piped("QORVALEN_THREADS=1 QORVALEN_CHUNK_BYTES= QORVALEN_BLOCK_BYTES=");
+    std::vector<std::string> piped_arguments = arguments;
+    piped_arguments[0] = "-";
+    const auto one_piped = test_support::run_piped("in.txt", piped_arguments, folder.path(), one_thread);
     const std::string expected_piped = read_file(folder / "out.txt");
     // Chunks from a byte on, but no more than a few thousand of them, each
     // read in blocks of a few bytes and of the usual size, so that block
@@ -80,16 +76,15 @@ TEST_P(ChunkedConversion, IsTheOneThreadConversion)
         if (chunk_bytes * 2000 < c.input.size())
             continue;
         for (const char* block_bytes : {"", "5", "61"}) {
-            const auto shared = run_tool(arguments, folder.path(),
-                                         {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes),
-                                          std::string("QORVALEN_BLOCK_BYTES=") + block_bytes});
-            test_support::expect_same_run(shared, read_file(folder / "out.txt"), one, expected,
-                                          "chunks of " + std::to_string(chunk_bytes) + ", blocks of " + block_bytes);
-            const auto shared_piped = piped("QORVALEN_THREADS=4 QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes) +
-                                            " QORVALEN_BLOCK_BYTES=" + block_bytes);
+            const std::vector<std::string> shared_settings = {"QORVALEN_THREADS=4",
+                                                              "QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes),
+                                                              std::string("QORVALEN_BLOCK_BYTES=") + block_bytes};
+            const std::string sizes = "chunks of " + std::to_string(chunk_bytes) + ", blocks of " + block_bytes;
+            const auto shared = run_tool(arguments, folder.path(), shared_settings);
+            test_support::expect_same_run(shared, read_file(folder / "out.txt"), one, expected, sizes);
+            const auto shared_piped = test_support::run_piped("in.txt", piped_arguments, folder.path(), shared_settings);
             test_support::expect_same_run(shared_piped, read_file(folder / "out.txt"), one_piped, expected_piped,
-                                          "through a pipe, chunks of " + std::to_string(chunk_bytes) +
-                                              ", blocks of " + block_bytes);
+                                          "through a pipe, " + sizes);
         }
     }
 }

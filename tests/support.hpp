@@ -107,4 +107,10 @@ void expect_same_run(const tool_run& run, const std::string& output, const tool_
 // program the tests start; returns its status and what it printed.
 tool_run run_shell(const std::string& command, const std::filesystem::path& folder);
 
+// Runs the program the tests start as run_tool does, but with the file
+// named input given through a pipe on its standard input, which the
+// arguments name as "-".
+tool_run run_piped(const std::string& input, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& folder, const std::vector<std::string>& settings = {});
+
 } // namespace test_support

@@ -132,6 +132,18 @@ tool_run run_binary(const std::vector<std::string>& command, const std::vector<s
     return result;
 }
 
+tool_run run_piped(const std::string& input, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& folder, const std::vector<std::string>& settings)
+{
+    std::string command = "cat " + shell_word(input) + " | env";
+    for (const std::string& setting : settings)
+        command.append(" ").append(shell_word(setting));
+    command += " \"$QORVALEN\"";
+    for (const std::string& argument : arguments)
+        command.append(" ").append(shell_word(argument));
+    return run_shell(command, folder);
+}
+
 tool_run run_shell(const std::string& command, const std::filesystem::path& folder)
 {
     const std::filesystem::path out = folder / ".stdout";
