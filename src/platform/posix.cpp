@@ -287,14 +287,14 @@ void open_closed_standard_descriptors() noexcept
             ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY); // takes the lowest number
 }
 
-bool is_terminal(std::FILE* stream) noexcept
-{
-    return isatty(fileno(stream)) != 0;
-}
-
 bool is_terminal(int descriptor) noexcept
 {
     return isatty(descriptor) != 0;
+}
+
+bool is_terminal(std::FILE* stream) noexcept
+{
+    return is_terminal(fileno(stream));
 }
 
 int usable_processors() noexcept

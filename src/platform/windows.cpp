@@ -395,16 +395,15 @@ void open_closed_standard_descriptors() noexcept
             _wopen(L"NUL", descriptor == 0 ? _O_RDONLY : _O_WRONLY);
 }
 
-bool is_terminal(std::FILE* stream) noexcept
-{
-    DWORD mode = 0;
-    return GetConsoleMode(handle_of(_fileno(stream)), &mode) != 0;
-}
-
 bool is_terminal(int descriptor) noexcept
 {
     DWORD mode = 0;
     return GetConsoleMode(handle_of(descriptor), &mode) != 0;
+}
+
+bool is_terminal(std::FILE* stream) noexcept
+{
+    return is_terminal(_fileno(stream));
 }
 
 int usable_processors() noexcept
