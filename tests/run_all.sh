@@ -74,6 +74,14 @@ windows() {
   for tool in x86_64-w64-mingw32-g++-posix wine; do
     command -v "$tool" >/dev/null || { echo "windows: $tool is missing (.ci/run installs it)"; broken=1; return; }
   done
+  # Without its preloader, Wine now and then fails to start a program at all
+  # (status 1, nothing printed; "failed to map the shared user data" when its
+  # messages are on), which would fail a test at random.
+  if command -v dpkg >/dev/null && ! dpkg -s wine64-preloader >/dev/null 2>&1; then
+    echo "windows: wine64-preloader is missing (.ci/run installs it)"
+    broken=1
+    return
+  fi
   build windows build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQORVALEN_TESTS=ON || return
   export WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all
   unset DISPLAY WAYLAND_DISPLAY
