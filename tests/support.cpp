@@ -7,8 +7,6 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 namespace test_support {
@@ -73,6 +71,10 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    // A fixture cut short (a full disk) would fail a test for the wrong reason.
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string read_file(const std::filesystem::path& path)
