@@ -97,8 +97,10 @@ void widen_pipe(int descriptor) noexcept
 bool wait_for_input(int descriptor, int milliseconds) noexcept
 {
     pollfd waiting{descriptor, POLLIN, 0};
-    // A signal that breaks the wait off counts as the time being up.
-    return poll(&waiting, 1, milliseconds) != 0 && !(errno == EINTR && waiting.revents == 0);
+    const int ready = poll(&waiting, 1, milliseconds);
+    // A signal that breaks the wait off counts as the time being up; any
+    // other failure is left to the read, which reports it.
+    return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
 void close(int descriptor) noexcept
