@@ -25,7 +25,7 @@ public:
     // Writes to the open file descriptor, which the caller closes. When the
     // file is to be flushed to disk once written, what is written is sent
     // on to the disk as it goes, so that the flush has little to wait for.
-    void start(int descriptor, bool flushed_at_end = false);
+    void start(int descriptor, bool flushed_at_end);
     // Keeps what is written in memory, from the start, for text().
     void start_in_memory();
     // Writes what is buffered. Returns false when any write failed.
