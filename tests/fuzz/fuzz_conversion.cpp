@@ -1,6 +1,6 @@
 // Runs the whole tool, front end included, on fuzzer-made input, with one
-// thread and with several, from a file and through a pipe. The first three bytes choose the command line,
-// the rest is the input table:
+// thread and with several, from a file and through a pipe. The first three
+// bytes choose the command line, the rest is the input table:
 //   byte 0: how many arguments (0 to 5), and whether the output names the input
 //   byte 1: the header row count argument (a small number, or a word)
 //   byte 2: the column count argument (a small number, or a word)
