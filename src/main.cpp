@@ -151,7 +151,7 @@ int open_files(run_state& run, int argc, char** argv)
     if (const int status = refuse_wide_text(run, argc, argv); status != 0)
         return status;
     // Writing the output in place would empty the input when it is the input,
-    // under any name.
+    // under any name, and would feed the table back into a pipe read from.
     if (platform::status_of(run.input.descriptor()).same_file_as(platform::status_of(run.output_path))) {
         std::printf("error: output file %s is the input file; nothing was written\n",
                     console_text(run, run.output_path).c_str());
@@ -168,6 +168,13 @@ int open_files(run_state& run, int argc, char** argv)
         explain("open", run.output_path, platform::error_text(error));
         return status_output;
     }
+    // Standard output's own pipe or file, written in place, gets the console
+    // text too, among the table's rows.
+    if (platform::status_of(run.destination.descriptor())
+            .same_file_as(platform::status_of(platform::standard_output())))
+        std::fprintf(stderr, "qorvalen: warning: the inverse runoff table to write, \"%s\", is standard output; the "
+                             "console text goes there too, among the table's rows\n",
+                     printable(run.output_path).c_str());
     run.output.start(run.destination.descriptor(), run.destination.flushed_at_commit());
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -133,6 +134,90 @@ TEST_F(SafeOutput, FinishedRunReplacesTheOutputKeepingItsModeAndLinks)
                                 folder.path());
     EXPECT_EQ(fifo.status, 0) << fifo.err;
     EXPECT_EQ(read_file(folder / "from_pipe.txt"), expected);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// Removes the first occurrence of piece from text; tells whether there was one.
+bool remove_piece(std::string& text, const std::string& piece)
+{
+    const std::size_t at = text.find(piece);
+    if (at == std::string::npos)
+        return false;
+    text.erase(at, piece.size());
+    return true;
+}
+
+// A pipe named through a descriptor's link (/dev/stdout, /dev/fd/N, a
+// process substitution) is written as it is. When it is standard output's
+// own pipe, the console text goes into it too, in whole pieces among the
+// table's bytes, and a warning says so.
+TEST_F(SafeOutput, PipesNamedThroughLinksAreWrittenAsTheyAre)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("/dev/stdout and /dev/fd");
+    write_file(folder / "in.txt", table);
+    const auto expected_run = run_tool({"in.txt", "expected.txt"}, folder.path());
+    ASSERT_EQ(expected_run.status, 0);
+    const std::string expected = read_file(folder / "expected.txt");
+    const std::string ready = "ready..\n";
+    ASSERT_TRUE(expected_run.out.ends_with(ready)) << expected_run.out;
+    const std::string console_before_ready = expected_run.out.substr(0, expected_run.out.size() - ready.size());
+    const struct {
+        const char* command;
+        bool console_in_table; // else in console.txt
+        std::string err;
+    } cases[] = {
+        {"\"$QORVALEN\" in.txt /dev/stdout | cat >arrived.txt; exit ${PIPESTATUS[0]}", true,
+         "qorvalen: warning: the inverse runoff table to write, \"/dev/stdout\", is standard output; the console "
+         "text goes there too, among the table's rows\n"},
+        {"\"$QORVALEN\" in.txt /dev/fd/3 3>&1 >console.txt | cat >arrived.txt; exit ${PIPESTATUS[0]}", false, ""},
+        {"\"$QORVALEN\" in.txt >(cat >arrived.txt) >console.txt; status=$?; wait $!; exit $status", false, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / "arrived.txt");
+        fs::remove(folder / "console.txt");
+        const auto run = run_shell(c.command, folder.path());
+        EXPECT_EQ(run.status, 0) << c.command;
+        EXPECT_EQ(run.out, "") << c.command;
+        EXPECT_EQ(run.err, c.err) << c.command;
+        std::string arrived = read_file(folder / "arrived.txt");
+        if (c.console_in_table) {
+            // The console text up to "ready.." comes in one piece, "ready.." last.
+            EXPECT_TRUE(remove_piece(arrived, console_before_ready)) << c.command << ": " << arrived;
+            EXPECT_TRUE(arrived.ends_with(ready)) << c.command << ": " << arrived;
+            arrived.resize(arrived.size() - std::min(arrived.size(), ready.size()));
+        } else {
+            EXPECT_EQ(read_file(folder / "console.txt"), expected_run.out) << c.command;
+        }
+        EXPECT_EQ(arrived, expected) << c.command;
+    }
+}
+
+// The pipe or FIFO the input is read from is no output under any name: the
+// tool would read its own table back.
+TEST_F(SafeOutput, PipeReadFromIsRefusedAsTheOutput)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("/dev/stdin and FIFOs");
+    write_file(folder / "in.txt", table);
+    ASSERT_EQ(mkfifo((folder / "feed").c_str(), 0600), 0);
+    const struct {
+        const char* command;
+        std::string out; // after the banner
+        std::string err;
+    } cases[] = {
+        {"cat in.txt | \"$QORVALEN\" - /dev/stdin",
+         "error: output file /dev/stdin is the input file; nothing was written\n",
+         "qorvalen: cannot write '/dev/stdin': it is the input file, (standard input), under another name\n"},
+        {"cat in.txt >feed & \"$QORVALEN\" feed feed; status=$?; wait; exit $status",
+         "error: output file feed is the input file; nothing was written\n",
+         "qorvalen: cannot write 'feed': it is the input file\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_shell(c.command, folder.path());
+        EXPECT_EQ(run.status, 3) << c.command;
+        EXPECT_EQ(run.out, banner + c.out) << c.command;
+        EXPECT_EQ(run.err, c.err) << c.command;
+    }
+    EXPECT_EQ(read_file(folder / "in.txt"), table);
     EXPECT_TRUE(leftovers().empty());
 }
 

@@ -16,8 +16,9 @@ namespace qorvalen::platform {
 
 // 1. Reading files.
 
-// The descriptor of standard input.
+// The descriptors of standard input and standard output.
 int standard_input() noexcept;
+int standard_output() noexcept;
 // Opens a file for reading. Returns its descriptor, or -1 when it cannot be
 // opened; a folder gives -1 with EISDIR.
 int open_for_reading(const std::string& path) noexcept;
@@ -39,7 +40,9 @@ void close(int descriptor) noexcept;
 
 // 2. What a file is.
 
-enum class file_kind { missing, regular, folder, other };
+// A pipe is a pipe or FIFO that the system tells apart from others (not on
+// Windows, where it is other).
+enum class file_kind { missing, regular, folder, pipe, other };
 
 // A file's kind, size and identity: two names of one file have the same
 // identity.
@@ -53,12 +56,14 @@ struct file_status {
     std::uint64_t owner = 0;
     std::uint64_t group = 0;
 
-    // Tells whether both are one file on a disk: pipes, devices and missing
-    // files have no identity to compare.
+    // Tells whether both are one file on a disk or one pipe: devices and
+    // missing files have no identity to compare.
     bool same_file_as(const file_status& other) const noexcept
     {
-        const auto on_disk = [](file_kind k) { return k == file_kind::regular || k == file_kind::folder; };
-        return on_disk(kind) && on_disk(other.kind) && device == other.device && file == other.file;
+        const auto known = [](file_kind k) {
+            return k == file_kind::regular || k == file_kind::folder || k == file_kind::pipe;
+        };
+        return known(kind) && known(other.kind) && device == other.device && file == other.file;
     }
 };
 
@@ -68,9 +73,10 @@ file_status status_of(int descriptor) noexcept;
 // when there is none (errno says why).
 file_status status_of(const std::string& path) noexcept;
 // Follows the symbolic links of path to the file they name, which may not
-// exist yet: replacing that file keeps the links. Returns false with ELOOP
-// when the links run in a circle or too deep, or another error of reading
-// a link.
+// exist yet: replacing that file keeps the links. A link whose text is no
+// path, as a descriptor's link names a pipe ("/dev/stdout", "/dev/fd/3"),
+// is the name of its file. Returns false with ELOOP when the links run in a
+// circle or too deep, or another error of reading a link.
 bool follow_links(const std::string& path, std::string& target);
 
 // 3. Writing files.

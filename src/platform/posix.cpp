@@ -27,9 +27,10 @@ namespace {
 file_status status_from(const struct stat& status) noexcept
 {
     file_status result;
-    result.kind = S_ISREG(status.st_mode)   ? file_kind::regular
-                  : S_ISDIR(status.st_mode) ? file_kind::folder
-                                            : file_kind::other;
+    result.kind = S_ISREG(status.st_mode)    ? file_kind::regular
+                  : S_ISDIR(status.st_mode)  ? file_kind::folder
+                  : S_ISFIFO(status.st_mode) ? file_kind::pipe
+                                             : file_kind::other;
     result.size = static_cast<std::int64_t>(status.st_size);
     result.device = static_cast<std::uint64_t>(status.st_dev);
     result.file = static_cast<std::uint64_t>(status.st_ino);
@@ -54,6 +55,11 @@ std::string folder_of(const std::string& path)
 int standard_input() noexcept
 {
     return STDIN_FILENO;
+}
+
+int standard_output() noexcept
+{
+    return STDOUT_FILENO;
 }
 
 int open_for_reading(const std::string& path) noexcept
@@ -125,19 +131,29 @@ bool follow_links(const std::string& path, std::string& target)
     // As many links as the system follows in one path.
     constexpr int max_links = 40;
     target = path;
+    std::string link; // the link whose text gave target
     for (int hop = 0;; ++hop) {
         struct stat status {};
-        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return true; // the file itself, or a name not taken yet
+        if (lstat(target.c_str(), &status) != 0) {
+            // A name not taken yet; or the text of a descriptor's link, which
+            // names a pipe or socket as "pipe:[N]": its file, which has no
+            // path, is reached through the link alone.
+            if (!link.empty() && ::stat(link.c_str(), &status) == 0)
+                target = link;
+            return true;
+        }
+        if (!S_ISLNK(status.st_mode))
+            return true; // the file itself
         if (hop == max_links) {
             errno = ELOOP;
             return false;
         }
-        std::vector<char> link(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + PATH_MAX);
-        const ssize_t length = readlink(target.c_str(), link.data(), link.size());
+        std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + PATH_MAX);
+        const ssize_t length = readlink(target.c_str(), text.data(), text.size());
         if (length < 0)
             return false;
-        const std::string next(link.data(), static_cast<std::size_t>(length));
+        const std::string next(text.data(), static_cast<std::size_t>(length));
+        link = target;
         target = next.front() == '/' ? next : folder_of(target) + "/" + next;
     }
 }

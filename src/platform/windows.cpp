@@ -145,6 +145,11 @@ int standard_input() noexcept
     return 0;
 }
 
+int standard_output() noexcept
+{
+    return 1;
+}
+
 int open_for_reading(const std::string& path) noexcept
 {
     // A folder is refused as such; the runtime would say only that access
