@@ -221,6 +221,48 @@ TEST_F(SafeOutput, PipeReadFromIsRefusedAsTheOutput)
     EXPECT_TRUE(leftovers().empty());
 }
 
+// A shared folder with the sticky bit (mode 1777, as /tmp has) lets only a
+// file's owner, the folder's owner and root replace the file: another
+// user's output that this user may write is written in place, keeping its
+// owner; this user's own is replaced as anywhere. Root ignores the sticky
+// bit, so two other users run it.
+TEST_F(SafeOutput, OutputOfAnotherUserInAStickyFolderIsWrittenInPlace)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("POSIX users and the sticky bit");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "running as two other users needs root";
+    if (run_shell("command -v setpriv", folder.path()).status != 0)
+        GTEST_SKIP() << "setpriv is not available here";
+    constexpr uid_t owner = 4201;
+    constexpr uid_t runner = 4202;
+    fs::permissions(folder.path(), fs::perms(0755));
+    fs::create_directory(folder / "shared");
+    fs::permissions(folder / "shared", fs::perms(01777));
+    write_file(folder / "in.txt", table);
+    fs::permissions(folder / "in.txt", fs::perms(0644));
+    ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
+    const std::string expected = read_file(folder / "expected.txt");
+    const std::string run_as = "setpriv --reuid=" + std::to_string(runner) + " --regid=" + std::to_string(runner) +
+                               " --clear-groups \"$QORVALEN\" in.txt shared/out.txt";
+    for (const uid_t output_owner : {owner, runner}) {
+        const fs::path output = folder / "shared/out.txt";
+        write_file(output, old_output);
+        ASSERT_EQ(chown(output.c_str(), output_owner, output_owner), 0);
+        fs::permissions(output, fs::perms(0666));
+        ASSERT_EQ(stat(output.c_str(), &before_status_), 0);
+        const ino_t old_file = before_status_.st_ino;
+        const auto run = run_shell(run_as, folder.path());
+        EXPECT_EQ(run.status, 0) << output_owner << ": " << run.err;
+        EXPECT_EQ(run.err, "") << output_owner;
+        EXPECT_EQ(read_file(output), expected) << output_owner;
+        ASSERT_EQ(stat(output.c_str(), &before_status_), 0);
+        EXPECT_EQ(before_status_.st_uid, output_owner);
+        EXPECT_EQ(before_status_.st_ino == old_file, output_owner != runner) << output_owner << ": in place";
+        EXPECT_TRUE(test_support::leftovers(folder / "shared").empty()) << output_owner;
+        fs::remove(output);
+    }
+}
+
 // Names up to the 255 bytes a folder takes: the new file's name is cut
 // short to fit, so that the output is still replaced whole, and a failed
 // run leaves it as it was.

@@ -117,6 +117,10 @@ void flush_folder_of(const std::string& path) noexcept;
 // Closes a descriptor written to. Returns false when closing failed: its
 // last writes may not have reached the file.
 bool close_written(int descriptor) noexcept;
+// Tells whether this user may give the name of the existing file at path
+// to another file: not in a folder with the sticky bit (as /tmp has) where
+// neither the file nor the folder is the user's, but for the administrator.
+bool may_replace(const std::string& path) noexcept;
 // Gives the file at from the name to, replacing the file of that name in
 // one step. Returns false when that failed.
 bool replace_file(const std::string& from, const std::string& to) noexcept;

@@ -286,6 +286,18 @@ bool close_written(int descriptor) noexcept
     return ::close(descriptor) == 0;
 }
 
+bool may_replace(const std::string& path) noexcept
+{
+    // The sticky bit keeps a file's name for its owner, the folder's owner
+    // and the administrator, who alone may remove or replace it.
+    struct stat folder {};
+    if (::stat(folder_of(path).c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0)
+        return true;
+    const uid_t user = geteuid();
+    struct stat file {};
+    return user == 0 || user == folder.st_uid || (::stat(path.c_str(), &file) == 0 && user == file.st_uid);
+}
+
 bool replace_file(const std::string& from, const std::string& to) noexcept
 {
     if (fails_on_purpose(faulty_call::rename))

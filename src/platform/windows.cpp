@@ -359,6 +359,12 @@ bool close_written(int descriptor) noexcept
     return _close(descriptor) == 0;
 }
 
+bool may_replace(const std::string&) noexcept
+{
+    // A Windows folder has no sticky bit: who may write the file may replace it.
+    return true;
+}
+
 bool replace_file(const std::string& from, const std::string& to) noexcept
 {
     if (fails_on_purpose(faulty_call::rename))

@@ -53,7 +53,10 @@ bool output_file::open(const std::string& path)
         if (in_place < 0)
             return false;
     }
-    if (!exists || (existing.kind == platform::file_kind::regular && existing.links == 1)) {
+    // A shared folder's sticky bit (as /tmp has) may keep another user's
+    // file from being replaced, where it can still be written.
+    if (!exists ||
+        (existing.kind == platform::file_kind::regular && existing.links == 1 && platform::may_replace(target_))) {
         platform::ending_signals_held held;
         std::string created;
         const int descriptor = platform::create_file_beside(target_, new_file_name_start(target_), created);

@@ -10,8 +10,9 @@ namespace qorvalen {
 // the output's folder, which takes the output's name only when the run
 // ends well, so that a failed or interrupted run leaves the output as it
 // was. Where a replacement cannot serve (the output is no regular file, has
-// more than one name, or its folder takes no new file) the output itself is
-// written, as it is emptied when the writing begins.
+// more than one name, its folder takes no new file, or keeps its name for
+// another user) the output itself is written, as it is emptied when the
+// writing begins.
 class output_file {
 public:
     output_file() = default;
