@@ -92,6 +92,30 @@ TEST_F(Console, PipesConvertLikeTheFile)
     }
 }
 
+// Standard input is read as the bytes of a file by its name are, a pipe or a
+// file behind it: also on Windows, where the C runtime would read it as text,
+// taking the CR before a CR LF away and ending at a byte 26.
+TEST_F(Console, StandardInputIsReadAsBytes)
+{
+    write_file(folder / "crcrlf.txt", "title\r\r\n00\t00\t00\t00\t101\r\nthird\r\r\nfourth\nfifth\n"
+                                      "2000 1 1 1 0.5\r\n2000 1 1 2 4\n");
+    // The bundled example's gzip bytes hold a byte 26, which ends text in
+    // the C runtime's text mode.
+    write_file(folder / "example.txt", read_file(std::filesystem::path(QORVALEN_SOURCE_DIR) / "examples/runoff.txt"));
+    ASSERT_EQ(run_shell("gzip -n -c example.txt >example.txt.gz", folder.path()).status, 0);
+    for (const std::string file : {"crcrlf.txt", "example.txt.gz"}) {
+        const auto by_name = run_tool({file, "expected.txt"}, folder.path());
+        ASSERT_EQ(by_name.status, 0) << file << by_name.err;
+        const std::string expected = read_file(folder / "expected.txt");
+        for (const std::string& command :
+             {"cat " + file + " | \"$QORVALEN\" - out.txt", "\"$QORVALEN\" - out.txt <" + file}) {
+            std::filesystem::remove(folder / "out.txt");
+            const auto run = run_shell(command, folder.path());
+            test_support::expect_same_run(run, read_file(folder / "out.txt"), by_name, expected, command);
+        }
+    }
+}
+
 TEST_F(Console, StandardInputIsNamedInWarningsAndGuarded)
 {
     SKIP_FOR_WINDOWS_PROGRAM("Wine cannot tell which file a program's standard input is");

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using test_support::banner;
 using test_support::read_file;
 using test_support::run_binary;
+using test_support::run_shell;
 using test_support::run_tool;
 using test_support::temp_folder;
 using test_support::write_file;
@@ -34,20 +35,31 @@ protected:
             GTEST_SKIP() << "for the Windows program (QORVALEN_TEST_PROGRAM=\"wine .../qorvalen.exe\")";
     }
 
-    // Runs both programs with the settings and expects the same run.
+    // Runs both programs with the settings and expects the same run, the
+    // Windows one given the input by its name and through a pipe on its
+    // standard input.
     void expect_same_as_linux(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
                               const std::string& what)
     {
         std::vector<std::string> linux_arguments = arguments;
         linux_arguments[1] = "linux-" + arguments[1];
         const auto linux_run = run_binary({QORVALEN_BINARY}, linux_arguments, folder.path(), settings);
-        const auto windows_run = run_tool(arguments, folder.path(), settings);
         std::string err = linux_run.err;
         for (std::size_t at; (at = err.find("linux-")) != std::string::npos;)
             err.erase(at, 6);
+        const auto windows_run = run_tool(arguments, folder.path(), settings);
         test_support::expect_same_run(windows_run, read_file(folder / arguments[1]),
                                       {linux_run.status, linux_run.out, err, 0},
                                       read_file(folder / linux_arguments[1]), what);
+
+        std::vector<std::string> piped_arguments = arguments;
+        piped_arguments[0] = "-";
+        const auto piped_run = test_support::run_piped(arguments[0], piped_arguments, folder.path(), settings);
+        for (std::size_t at; (at = err.find(arguments[0])) != std::string::npos;)
+            err.replace(at, arguments[0].size(), "(standard input)");
+        test_support::expect_same_run(piped_run, read_file(folder / arguments[1]),
+                                      {linux_run.status, linux_run.out, err, 0},
+                                      read_file(folder / linux_arguments[1]), what + ", through a pipe");
     }
 };
 
@@ -85,6 +97,8 @@ TEST_F(WindowsProgram, ConvertsAsTheLinuxProgramDoes)
     write_file(folder / "example.txt", read_file(fs::path(QORVALEN_SOURCE_DIR) / "examples/runoff.txt"));
     expect_same_as_linux({"example.txt", "out.txt"}, {}, "the bundled example");
     expect_same_as_linux({"example.txt", "out.txt", "5", "4"}, {}, "the bundled example, 4 columns");
+    ASSERT_EQ(run_shell("gzip -n -c example.txt >example.txt.gz", folder.path()).status, 0);
+    expect_same_as_linux({"example.txt.gz", "out.txt"}, {}, "the bundled example, gzip");
     for (const char* form : {"three", "seven", "mixed"}) {
         write_file(folder / "table.txt", generated_table(form));
         for (const char* threads : {"1", ""})

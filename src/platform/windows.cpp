@@ -142,6 +142,9 @@ std::string folder_of(const std::string& path)
 
 int standard_input() noexcept
 {
+    // Read as bytes, as every other input: the runtime's text mode would
+    // turn CR LF into LF and end the input at a byte 26.
+    _setmode(0, _O_BINARY);
     return 0;
 }
 
