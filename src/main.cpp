@@ -152,13 +152,24 @@ int open_files(run_state& run, int argc, char** argv)
         return status;
     // Writing the output in place would empty the input when it is the input,
     // under any name, and would feed the table back into a pipe read from.
-    if (platform::status_of(run.input.descriptor()).same_file_as(platform::status_of(run.output_path))) {
+    const platform::file_status input_status = platform::status_of(run.input.descriptor());
+    const platform::file_status output_status = platform::status_of(run.output_path);
+    if (input_status.same_file_as(output_status)) {
         std::printf("error: output file %s is the input file; nothing was written\n",
                     console_text(run, run.output_path).c_str());
         std::string reason = "it is the input file";
         if (run.output_path != run.input_path)
             reason.append(", ").append(printable(input_name(run))).append(", under another name");
         explain("write", run.output_path, reason);
+        return status_output;
+    }
+    // An input on a disk whose identity the system does not give (as Wine
+    // does not for an inherited standard input) may be an existing output:
+    // that output is kept.
+    if (input_status.kind == platform::file_kind::missing && output_status.kind == platform::file_kind::regular) {
+        explain("write", run.output_path,
+                "it may be the input file, " + printable(input_name(run)) +
+                    ", whose identity the system does not give; nothing was written");
         return status_output;
     }
     if (!run.destination.open(run.output_path)) {

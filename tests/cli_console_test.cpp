@@ -118,17 +118,23 @@ TEST_F(Console, StandardInputIsReadAsBytes)
 
 TEST_F(Console, StandardInputIsNamedInWarningsAndGuarded)
 {
-    SKIP_FOR_WINDOWS_PROGRAM("Wine cannot tell which file a program's standard input is");
     write_file(folder / "in.txt", hourly_table(1) + "2000 1 2 1 x\n");
     auto run = run_shell("\"$QORVALEN\" - out.txt <in.txt", folder.path());
     EXPECT_EQ(run.status, 4);
     EXPECT_NE(run.err.find("(standard input):30: cannot read \"x\""), std::string::npos) << run.err;
 
-    // Standard input that is the output file is refused before it is emptied.
+    // Standard input that is the output file is refused before it is emptied:
+    // known to be it on Linux; on Windows under Wine, which cannot tell which
+    // file an inherited standard input is, because it may be.
     const std::string table = read_file(folder / "in.txt");
     run = run_shell("\"$QORVALEN\" - in.txt <in.txt", folder.path());
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(read_file(folder / "in.txt"), table);
+    const std::string reason = test_support::testing_windows_program()
+                                   ? "it may be the input file, (standard input), whose identity the system does not "
+                                     "give; nothing was written"
+                                   : "it is the input file, (standard input), under another name";
+    EXPECT_EQ(run.err, "qorvalen: cannot write 'in.txt': " + reason + "\n");
 }
 
 // Runs the tool with its standard output on a new pseudo-terminal and its
