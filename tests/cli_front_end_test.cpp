@@ -93,7 +93,6 @@ TEST_F(FrontEnd, LongPathsAreUsedWhole)
 
 TEST_F(FrontEnd, WriteErrorIsReported)
 {
-    SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
     // One data row, written at the close; and enough that the output fills

@@ -67,17 +67,33 @@ std::wstring system_path(const std::string& path)
     return L"\\\\?\\" + full;
 }
 
-// Sets errno from the last Windows error.
+// Sets errno from the last Windows error, to the error a POSIX system gives
+// for the same reason, so that messages name it as they do there.
 void set_errno_from_system() noexcept
 {
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
         errno = ENOENT;
         break;
+    case ERROR_DIRECTORY:
+        errno = ENOTDIR;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        errno = ENAMETOOLONG;
+        break;
     case ERROR_ACCESS_DENIED:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
         errno = EACCES;
+        break;
+    case ERROR_WRITE_PROTECT:
+        errno = EROFS;
         break;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -88,12 +104,19 @@ void set_errno_from_system() noexcept
     case ERROR_HANDLE_DISK_FULL:
         errno = ENOSPC;
         break;
+    case ERROR_FILE_TOO_LARGE:
+        errno = EFBIG;
+        break;
     case ERROR_NOT_SAME_DEVICE:
         errno = EXDEV;
         break;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         errno = EEXIST;
+        break;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: // the pipe's reader has closed it
+        errno = EPIPE;
         break;
     default:
         errno = EIO;
@@ -257,12 +280,22 @@ bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept
 {
     if (fails_on_purpose(faulty_call::write))
         return false;
+    // WriteFile rather than the runtime's _write, which takes a write the
+    // disk cuts short for a failure and guesses its errno (EINVAL for a full
+    // disk under Wine): here the next write fails with the system's reason.
+    const HANDLE handle = handle_of(descriptor);
     while (count > 0) {
-        const int written = _write(descriptor, bytes, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
-        if (written <= 0)
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &written, nullptr)) {
+            set_errno_from_system();
             return false;
+        }
+        if (written == 0) { // nothing taken, yet no failure: a full disk, as the runtime takes it
+            errno = ENOSPC;
+            return false;
+        }
         bytes += written;
-        count -= static_cast<std::size_t>(written);
+        count -= written;
     }
     return true;
 }
