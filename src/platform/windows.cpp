@@ -153,6 +153,30 @@ file_status status_from(HANDLE handle) noexcept
     return result;
 }
 
+// A runtime descriptor in binary mode for a handle, which it then owns; -1
+// when the runtime has no room for one, the handle closed.
+int descriptor_of(HANDLE handle, int flags) noexcept
+{
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (descriptor < 0)
+        CloseHandle(handle);
+    return descriptor;
+}
+
+// Opens a file with CreateFileW, shared as the runtime's _wopen shares it,
+// so that a failure gives the system's reason: _wopen takes a file that
+// another program holds for one this user may not open.
+int open_file(const std::string& path, DWORD access, DWORD disposition, int flags) noexcept
+{
+    const HANDLE handle = CreateFileW(system_path(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from_system();
+        return -1;
+    }
+    return descriptor_of(handle, flags);
+}
+
 std::string folder_of(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -178,13 +202,13 @@ int standard_output() noexcept
 
 int open_for_reading(const std::string& path) noexcept
 {
-    // A folder is refused as such; the runtime would say only that access
-    // is denied.
+    // A folder is refused as such; opening it would say only that access is
+    // denied.
     if (status_of(path).kind == file_kind::folder) {
         errno = EISDIR;
         return -1;
     }
-    const int descriptor = _wopen(system_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const int descriptor = open_file(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
     if (descriptor < 0)
         return -1;
     if (status_of(descriptor).kind == file_kind::folder) {
@@ -302,12 +326,12 @@ bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept
 
 int open_for_writing(const std::string& path) noexcept
 {
-    return _wopen(system_path(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    return open_file(path, GENERIC_WRITE, OPEN_EXISTING, _O_WRONLY);
 }
 
 int open_or_create_for_writing(const std::string& path) noexcept
 {
-    return _wopen(system_path(path).c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return open_file(path, GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
 }
 
 bool empty_file(int descriptor) noexcept
@@ -343,12 +367,9 @@ int create_file_beside(const std::string& path, const std::string& name_start, s
             set_errno_from_system();
             return -1;
         }
-        const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (descriptor < 0) {
-            CloseHandle(handle);
-            return -1;
-        }
-        created = candidate;
+        const int descriptor = descriptor_of(handle, _O_WRONLY);
+        if (descriptor >= 0)
+            created = candidate;
         return descriptor;
     }
     errno = EEXIST;
