@@ -19,7 +19,6 @@
 #include <io.h>
 #include <mutex>
 #include <random>
-#include <sys/stat.h>
 #include <vector>
 
 #include "platform/faults.hpp"
