@@ -13,12 +13,21 @@ struct run_settings {
     std::size_t block_bytes = text_input::default_block_size;
 };
 
+// The largest value each setting takes: at all three a run of a large table
+// holds about 1.4 GB (a chunk, its output and a block for each thread), and
+// every offset and size computed from them stays far from overflowing.
+constexpr long long max_threads = 64;
+constexpr long long max_chunk_bytes = 8 * 1024 * 1024;
+constexpr long long max_block_bytes = 1024 * 1024;
+
 // Reads QORVALEN_THREADS (the converting threads; by default one for each
 // processor this process may run on that the machine's load leaves idle,
 // at least 1 and at most 8), QORVALEN_CHUNK_BYTES and
 // QORVALEN_BLOCK_BYTES (settings for tests: the chunk size, which also
-// shares small tables, and the bytes of one read). A value that is not a
-// positive whole number is named in a warning on standard error and ignored.
+// shares small tables, and the bytes of one read), each from 1 to its
+// maximum above. A value that is not a positive whole number is named in a
+// warning on standard error and ignored; one above its maximum is named in a
+// warning, and the maximum used.
 run_settings read_settings();
 
 } // namespace qorvalen

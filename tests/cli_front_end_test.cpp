@@ -165,3 +165,103 @@ TEST_F(FrontEnd, SuggestedCommandsQuoteWhatTheShellWouldSplit)
 }
 
 } // namespace
+
+namespace {
+
+// Settings of the environment and what standard error says of them.
+struct setting_case {
+    const char* name;
+    std::vector<std::string> settings; // "NAME=VALUE", added to the run's environment
+    std::string err;
+    long most_memory_mib = 0; // the peak memory the run may reach; 0: not checked
+};
+
+void PrintTo(const setting_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string above_maximum(const std::string& setting, long long maximum)
+{
+    return "qorvalen: warning: " + setting + " is above its maximum, " + std::to_string(maximum) +
+           ", which was used instead\n";
+}
+
+std::string ignored(const std::string& setting)
+{
+    return "qorvalen: warning: " + setting + " is not a positive whole number; it was ignored\n";
+}
+
+class Settings : public testing::TestWithParam<setting_case> {};
+
+// No value of a setting can change what a run gives: one above its range is
+// named and its maximum used, one that is no positive whole number is named
+// and ignored, and the run converts as it does by default, from the file and
+// through a pipe, leaving no new file behind.
+TEST_P(Settings, AreNamedWhenOutOfRangeAndConvertAsByDefault)
+{
+    const setting_case& c = GetParam();
+    temp_folder folder;
+    std::string input = "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nfifth\n";
+    for (int day = 1; day <= 3; ++day)
+        for (int hour = 1; hour <= 24; ++hour)
+            input += "2000 1 " + std::to_string(day) + " " + std::to_string(hour) + " 4 2 " + std::to_string(hour) + "\n";
+    write_file(folder / "in.txt", input);
+    const auto by_default = run_tool({"in.txt", "expected.txt"}, folder.path());
+    ASSERT_EQ(by_default.status, 0) << by_default.err;
+    ASSERT_EQ(by_default.err, "");
+    const std::string expected = read_file(folder / "expected.txt");
+    for (const bool piped : {false, true}) {
+        const std::string where = piped ? "through a pipe" : "from the file";
+        fs::remove(folder / "out.txt");
+        const auto run = piped ? test_support::run_piped("in.txt", {"-", "out.txt"}, folder.path(), c.settings)
+                               : run_tool({"in.txt", "out.txt"}, folder.path(), c.settings);
+        EXPECT_EQ(run.status, 0) << where;
+        EXPECT_EQ(run.out, by_default.out) << where;
+        EXPECT_EQ(run.err, c.err) << where;
+        EXPECT_TRUE(read_file(folder / "out.txt") == expected) << where << ": the output differs";
+        EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << where;
+        // The peak memory of a process under Wine is Wine's.
+        if (c.most_memory_mib > 0 && !test_support::testing_windows_program()) {
+            EXPECT_LT(run.peak_memory_kib, test_support::sanitizer_memory_factor * c.most_memory_mib * 1024) << where;
+        }
+    }
+}
+
+const std::string largest_number = "9223372036854775807";
+
+INSTANTIATE_TEST_SUITE_P(Cases, Settings, testing::Values(
+    // Chunks, shared among threads, of the most bytes a setting could ask.
+    setting_case{"LargestChunk", {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=" + largest_number},
+                 above_maximum("QORVALEN_CHUNK_BYTES=" + largest_number, 8388608)},
+    setting_case{"ChunkPastTheLargestNumber", {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=99999999999999999999999"},
+                 above_maximum("QORVALEN_CHUNK_BYTES=99999999999999999999999", 8388608)},
+    setting_case{"ChunkOneAboveItsMaximum", {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=8388609"},
+                 above_maximum("QORVALEN_CHUNK_BYTES=8388609", 8388608)},
+    setting_case{"ChunkAtItsMaximum", {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=8388608"}, ""},
+    // Blocks whose buffers would not fit in memory, or would fill it.
+    setting_case{"TerabyteBlock", {"QORVALEN_BLOCK_BYTES=1000000000000"},
+                 above_maximum("QORVALEN_BLOCK_BYTES=1000000000000", 1048576), 64},
+    setting_case{"FourGigabyteBlock", {"QORVALEN_BLOCK_BYTES=4000000000"},
+                 above_maximum("QORVALEN_BLOCK_BYTES=4000000000", 1048576), 64},
+    setting_case{"BlockAtItsMaximum", {"QORVALEN_BLOCK_BYTES=1048576"}, "", 64},
+    setting_case{"ThreadsAboveTheMaximum", {"QORVALEN_THREADS=100000"},
+                 above_maximum("QORVALEN_THREADS=100000", 64)},
+    setting_case{"ThreadsPastTheLargestNumber", {"QORVALEN_THREADS=9223372036854775808"},
+                 above_maximum("QORVALEN_THREADS=9223372036854775808", 64)},
+    setting_case{"ThreadsAtTheirMaximum", {"QORVALEN_THREADS=64"}, ""},
+    // Each named in turn, all three above their ranges at once.
+    setting_case{"AllAboveTheirRanges",
+                 {"QORVALEN_THREADS=65", "QORVALEN_CHUNK_BYTES=" + largest_number, "QORVALEN_BLOCK_BYTES=" + largest_number},
+                 above_maximum("QORVALEN_THREADS=65", 64) +
+                     above_maximum("QORVALEN_CHUNK_BYTES=" + largest_number, 8388608) +
+                     above_maximum("QORVALEN_BLOCK_BYTES=" + largest_number, 1048576)},
+    // No positive whole number, however large.
+    setting_case{"NoThreads", {"QORVALEN_THREADS=0"}, ignored("QORVALEN_THREADS=0")},
+    setting_case{"NegativePastTheLargestNumber", {"QORVALEN_BLOCK_BYTES=-99999999999999999999999"},
+                 ignored("QORVALEN_BLOCK_BYTES=-99999999999999999999999")},
+    setting_case{"ChunkWithAUnit", {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=8M"},
+                 ignored("QORVALEN_CHUNK_BYTES=8M")}),
+    [](const testing::TestParamInfo<setting_case>& param_info) { return std::string(param_info.param.name); });
+
+} // namespace
