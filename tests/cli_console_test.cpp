@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -138,10 +139,11 @@ TEST_F(Console, StandardInputIsNamedInWarningsAndGuarded)
 }
 
 // Runs the tool with its standard output on a new pseudo-terminal and its
-// input from the FIFO "feed", which the caller fills.
+// input from the FIFO "feed", which the caller fills; the settings
+// ("NAME=VALUE") are added to its environment.
 class TerminalRun {
 public:
-    explicit TerminalRun(const std::filesystem::path& folder)
+    explicit TerminalRun(const std::filesystem::path& folder, const std::vector<std::string>& settings = {})
     {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
@@ -152,7 +154,8 @@ public:
         const int terminal_side = open(terminal.c_str(), O_RDWR | O_NOCTTY);
         if (terminal_side < 0)
             throw std::runtime_error("cannot open the pseudo-terminal");
-        child_ = test_support::start_tool({"feed", "out.txt"}, folder, terminal_side, STDERR_FILENO);
+        child_ = test_support::start_binary(test_support::tool_command(), {"feed", "out.txt"}, folder, terminal_side,
+                                            STDERR_FILENO, settings);
         close(terminal_side);
         feed_ = open((folder / "feed").c_str(), O_WRONLY);
     }
@@ -256,6 +259,37 @@ TEST_F(Console, ProgressShowsLiveOnATerminal)
     EXPECT_EQ(terminal.wait_for_end(), 0);
     EXPECT_EQ(terminal.shown(), from_file.out);
     EXPECT_EQ(read_file(folder / "out.txt"), read_file(folder / "expected.txt"));
+}
+
+// A mark that comes right after a flush is held back while the rows come
+// fast; when the input then pauses, it must show all the same, on one
+// thread and on many.
+TEST_F(Console, EveryMarkShowsWhileTheInputPauses)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("pseudo-terminals");
+    const std::string table = hourly_table(4);
+    write_file(folder / "in.txt", table);
+    const auto from_file = run_tool({"in.txt", "expected.txt"}, folder.path());
+    // The first day's first row, whose mark is flushed at once; then up to
+    // the third day's first row, whose marks come right after: held back.
+    const std::size_t first_mark = table.find('\n', table.find("2000 1 1 1 ")) + 1;
+    const std::size_t third_mark = table.find('\n', table.find("2000 1 3 1 ")) + 1;
+    for (const char* threads : {"1", "3"}) {
+        SCOPED_TRACE(std::string("QORVALEN_THREADS=") + threads);
+        const std::filesystem::path place = folder / (std::string("threads-") + threads);
+        std::filesystem::create_directory(place);
+        TerminalRun terminal(place, {std::string("QORVALEN_THREADS=") + threads});
+        terminal.feed(table.substr(0, first_mark));
+        ASSERT_TRUE(terminal.wait_for("month 1/2000 .", std::chrono::seconds(10))) << terminal.shown();
+        // The input pauses: the held marks show by themselves.
+        terminal.feed(table.substr(first_mark, third_mark - first_mark));
+        EXPECT_TRUE(terminal.wait_for("month 1/2000 ...", std::chrono::seconds(1))) << terminal.shown();
+        terminal.feed(table.substr(third_mark));
+        terminal.finish_input();
+        EXPECT_EQ(terminal.wait_for_end(), 0);
+        EXPECT_EQ(terminal.shown(), from_file.out);
+        EXPECT_EQ(read_file(place / "out.txt"), read_file(folder / "expected.txt"));
+    }
 }
 
 } // namespace

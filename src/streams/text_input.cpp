@@ -115,6 +115,8 @@ bool text_input::append_block()
         char* const into = buffer_.data() + end_;
         const std::size_t held = translation_.carriage_return_waiting ? 1 : 0;
         into[0] = '\r'; // used only when one was held back
+        if (flushed_before_waiting_ != nullptr && !source_.wait_until_ready(0))
+            std::fflush(flushed_before_waiting_);
         const std::size_t got = source_.read(into + held, block_size_);
         ended_ = got == 0;
         end_ += source_.translated() ? got : translation_.translate(into, held + got, ended_ && !source_.at_cut());

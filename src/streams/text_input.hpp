@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -101,6 +102,9 @@ public:
     {
         return ended_ || source_.wait_until_ready(milliseconds);
     }
+    // From here on flushes stream before each read that would wait for the
+    // input to come: what was written to it shows while the input pauses.
+    void flush_before_waiting(std::FILE* stream) noexcept { flushed_before_waiting_ = stream; }
     // Tells whether no more characters will come than those buffered: the
     // input came to its end, or to its cut.
     bool ended() const noexcept { return ended_; }
@@ -251,6 +255,7 @@ private:
     bool before_is_line_end_ = true;      // the character before the buffer's front
     bool keep_all_ = true;                // keep everything read until restart()
     bool ended_ = false;                  // no more bytes to read for now
+    std::FILE* flushed_before_waiting_ = nullptr;
     std::int64_t line_ = 1;
     read_stop stop_;
     std::string slow_number_text_;     // the text of the last number read the general way

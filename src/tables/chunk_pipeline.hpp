@@ -122,8 +122,14 @@ struct chunk_pipeline {
     {
         chunk& piece = slot_of(k);
         std::unique_lock<std::mutex> held(lock);
-        chunk_done.wait(held, [&] { return piece.index == k && piece.converted; });
+        chunk_done.wait(held, [&] { return is_converted(piece, k); });
         return piece;
+    }
+    // Tells whether chunk k is converted: waiting for it would not wait.
+    bool converted(std::size_t k)
+    {
+        std::lock_guard<std::mutex> held(lock);
+        return is_converted(slot_of(k), k);
     }
     // Tells whether the data ended: the joining thread wants no more chunks.
     bool is_closing()
@@ -154,6 +160,10 @@ struct chunk_pipeline {
         work_ready.notify_all();
         slot_free.notify_all();
     }
+
+private:
+    // Needs the lock.
+    static bool is_converted(const chunk& piece, std::size_t k) noexcept { return piece.index == k && piece.converted; }
 };
 
 // A converting thread: takes waiting chunks until the pipeline closes.

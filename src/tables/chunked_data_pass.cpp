@@ -62,7 +62,7 @@ private:
     // the data ended.
     bool take_chunk()
     {
-        chunk& piece = pipeline_.wait_for(k_);
+        chunk& piece = wait_for_chunk();
         if (piece.rest_in_input) {
             read_rest(line_);
             return true;
@@ -78,6 +78,15 @@ private:
             return take_converted(piece);
         start_reading(piece.begin);
         return true;
+    }
+
+    // Waits until chunk k_ is converted, and returns it. The marks held back
+    // show first when it is not: its input may be paused.
+    chunk& wait_for_chunk()
+    {
+        if (!pipeline_.converted(k_))
+            flush_held_marks(console_);
+        return pipeline_.wait_for(k_);
     }
 
     // Takes what a thread converted of chunk k_, which begins on line_.
@@ -119,7 +128,7 @@ private:
     void enter_next_chunk()
     {
         if (plan_.in_memory()) {
-            const chunk& piece = pipeline_.wait_for(k_);
+            const chunk& piece = wait_for_chunk();
             if (piece.rest_in_input) {
                 read_rest(reader_->line_number());
                 return;
@@ -139,6 +148,7 @@ private:
     void read_rest(std::int64_t line)
     {
         plan_.in->count_lines_from(line);
+        flush_marks_before_waiting(*plan_.in, console_);
         reader_ = plan_.in;
         reading_ = true;
         rest_ = true;
@@ -186,7 +196,7 @@ private:
     {
         if (rest_)
             return std::nullopt;
-        chunk& piece = pipeline_.wait_for(k_);
+        chunk& piece = wait_for_chunk();
         if (!rows_begin_at(piece, reader_->chars_taken() - chunk_start_))
             return std::nullopt;
         reading_ = false;

@@ -238,6 +238,18 @@ void flush_live_marks(const progress_console& console, std::chrono::steady_clock
     }
 }
 
+void flush_held_marks(const progress_console& console)
+{
+    if (console.live)
+        std::fflush(console.stream);
+}
+
+void flush_marks_before_waiting(text_input& in, const progress_console& console)
+{
+    if (console.live)
+        in.flush_before_waiting(console.stream);
+}
+
 rows_end finish_row(row_converter& converter, std::optional<row_in_progress>& row)
 {
     switch (continue_row(converter, *row)) {
@@ -282,6 +294,7 @@ findings convert_data_rows(text_input& in, text_output& out, const data_columns&
     if (pool.threads > 1)
         if (std::optional<findings> found = convert_in_chunks(in, out, columns, console, pool))
             return *found;
+    flush_marks_before_waiting(in, console);
     findings found;
     field_cache cache;
     row_converter converter{in, out, columns, console, cache, found};

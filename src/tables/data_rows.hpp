@@ -65,8 +65,14 @@ rows_end convert_rows(row_converter& converter, std::optional<row_in_progress>& 
                       std::size_t max_output = std::numeric_limits<std::size_t>::max());
 
 // Flushes live marks when the last flush, at last_flush, is long enough
-// ago: at most ten times a second.
+// ago: at most ten times a second while the rows come.
 void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush);
+// Flushes the live marks held back by that limit, before the thread that
+// writes them waits: every mark shows while the input pauses.
+void flush_held_marks(const progress_console& console);
+// Lets in's reads do that before they wait for the input, for the thread
+// that writes the marks.
+void flush_marks_before_waiting(text_input& in, const progress_console& console);
 
 // Converts the data rows that in reads, from the start of the line in
 // stands at, in chunks that pool.threads threads convert at once: a regular
