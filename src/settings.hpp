@@ -13,9 +13,10 @@ struct run_settings {
     std::size_t block_bytes = text_input::default_block_size;
 };
 
-// The largest value each setting takes: at all three a run of a large table
-// holds about 1.4 GB (a chunk, its output and a block for each thread), and
-// every offset and size computed from them stays far from overflowing.
+// The largest value each setting takes. With all three there, a run of a
+// large table holds about 1.4 GB (a chunk, its output and a block for each
+// thread), and every offset and size computed from them stays far from
+// overflowing.
 constexpr long long max_threads = 64;
 constexpr long long max_chunk_bytes = 8 * 1024 * 1024;
 constexpr long long max_block_bytes = 1024 * 1024;
