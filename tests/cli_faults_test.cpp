@@ -90,6 +90,41 @@ TEST_F(Faults, HugeInputOfLongLinesKeepsMemoryFlat)
     EXPECT_LT(run.peak_memory_kib, test_support::sanitizer_memory_factor * (64 + 8 * threads) * 1024);
 }
 
+TEST_F(Faults, NumbersOfManyDigitsAreReadInBoundedMemory)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the address space of a process under Wine is Wine's");
+#ifdef QORVALEN_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory takes more address space than the limit";
+#endif
+    // Values written with 64 million and a million digits, which a reading
+    // that kept its text would need hundreds of MiB for. Exact all the same:
+    // 4 and 101 written out, then shifted back by their exponents.
+    constexpr int digits = 64'000'000;
+    {
+        std::ofstream file(folder / "in.txt", std::ios::binary);
+        file << "t\n00\t00\t00\t00\t101" << std::string(1'000'000, '0') << "e-1000000\n3\n4\n5\n"
+             << "2000\t1\t1\t1\t4" << std::string(digits, '0') << "e-" << digits << "\n2000\t1\t1\t2\t0.5\n";
+    }
+    const std::string expected = "t\r\nYY\tMM\tDD\tHH\t101.000\r\n3\r\n4\r\n5\r\n"
+                                 "2000\t1\t1\t1\t0.25000\r\n2000\t1\t1\t2\t2.00000\r\n";
+    // The address space a run may take: its threads' stacks, one shared
+    // malloc arena and 64 MiB; the default block and chunk sizes.
+    for (const char* threads : {"1", "4"}) {
+        for (const char* input : {"in.txt", "- <in.txt"}) {
+            const std::string where = std::string(threads) + " threads, " + input;
+            const auto run = run_shell(std::string("ulimit -v ") + std::to_string((64 + 8 * 8) * 1024) +
+                                           "; MALLOC_ARENA_MAX=1 QORVALEN_THREADS=" + threads +
+                                           " QORVALEN_CHUNK_BYTES= QORVALEN_BLOCK_BYTES= \"$QORVALEN\" " + input +
+                                           " out.txt",
+                                       folder.path());
+            EXPECT_EQ(run.status, 0) << where << ": " << run.err;
+            EXPECT_EQ(run.out, banner + "1 columns \n\nmonth 1/2000 .ready..\n") << where;
+            EXPECT_EQ(read_file(folder / "out.txt"), expected) << where;
+            fs::remove(folder / "out.txt");
+        }
+    }
+}
+
 TEST_F(Faults, FirstLineBeyond64MiBIsRefused)
 {
     SKIP_FOR_WINDOWS_PROGRAM("the peak memory of a process under Wine is Wine's");

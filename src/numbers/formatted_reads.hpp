@@ -6,6 +6,7 @@
 #include "numbers/leading_integer.hpp"
 #include "numbers/real_number.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,18 +40,26 @@ bool read_formatted_integer(source& in, std::int32_t& value, std::string& taken)
     return any_digit;
 }
 
+// Appends c to taken while taken holds fewer than keep characters.
+inline void keep_char(std::string& taken, std::size_t keep, int c)
+{
+    if (taken.size() < keep)
+        taken += static_cast<char>(c);
+}
+
 // Reads a real as "%lf" does: an optional sign, digits with an optional
 // full stop, an optional exponent; no inf, nan or hexadecimal forms. The
-// result is the correctly rounded double of the whole text. Appends the
-// characters taken to taken: when no digit was, only a sign and a point, and
-// it returns false.
+// result is the correctly rounded double of the whole text, read in bounded
+// memory however long it is. Keeps in taken, empty at the start, the first
+// keep characters taken: when no digit was, only a sign and a point (a keep
+// of 2 holds them), and it returns false.
 template <typename source>
-bool read_formatted_real(source& in, double& value, std::string& taken)
+bool read_formatted_real(source& in, double& value, std::string& taken, std::size_t keep)
 {
     int c = in.peek();
     const bool negative = c == '-';
     if (c == '+' || c == '-') {
-        taken += static_cast<char>(c);
+        keep_char(taken, keep, c);
         in.take();
         c = in.peek();
     }
@@ -58,16 +67,16 @@ bool read_formatted_real(source& in, double& value, std::string& taken)
     bool any_digit = false;
     for (; is_digit(c); c = in.peek()) {
         number.add_integer_digit(static_cast<char>(c));
-        taken += static_cast<char>(c);
+        keep_char(taken, keep, c);
         any_digit = true;
         in.take();
     }
     if (c == '.') {
-        taken += '.';
+        keep_char(taken, keep, '.');
         in.take();
         for (c = in.peek(); is_digit(c); c = in.peek()) {
             number.add_fraction_digit(static_cast<char>(c));
-            taken += static_cast<char>(c);
+            keep_char(taken, keep, c);
             any_digit = true;
             in.take();
         }
@@ -75,19 +84,19 @@ bool read_formatted_real(source& in, double& value, std::string& taken)
     if (!any_digit)
         return false;
     if (c == 'e' || c == 'E') {
-        taken += static_cast<char>(c);
+        keep_char(taken, keep, c);
         in.take();
         c = in.peek();
         if (c == '+' || c == '-') {
             if (c == '-')
                 number.negate_exponent();
-            taken += static_cast<char>(c);
+            keep_char(taken, keep, c);
             in.take();
             c = in.peek();
         }
         for (; is_digit(c); c = in.peek()) {
             number.add_exponent_digit(static_cast<char>(c));
-            taken += static_cast<char>(c);
+            keep_char(taken, keep, c);
             in.take();
         }
     }

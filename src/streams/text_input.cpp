@@ -257,8 +257,9 @@ bool text_input::read_integer_slowly(std::int32_t& value)
 // The general real read, for any text and across block ends.
 bool text_input::read_real_slowly(double& value)
 {
+    // One character more than a warning quotes: it can tell the number goes on.
     std::string taken;
-    if (read_formatted_real(*this, value, taken)) {
+    if (read_formatted_real(*this, value, taken, max_quoted_field + 1)) {
         slow_number_text_ = std::move(taken);
         slow_number_end_ = chars_taken();
         return true;

@@ -204,7 +204,8 @@ public:
     // plain_decimal_window, but mean nothing.
     const char* chars_end() const noexcept { return buffer_.data() + end_; }
     // The text of the number the last read took, right after it: read the
-    // general way, as kept by that read; else as the buffer holds it.
+    // general way, its first max_quoted_field + 1 characters, as kept by that
+    // read; else as the buffer holds it.
     std::string last_number_text() const
     {
         if (chars_taken() == slow_number_end_)
@@ -258,7 +259,7 @@ private:
     std::FILE* flushed_before_waiting_ = nullptr;
     std::int64_t line_ = 1;
     read_stop stop_;
-    std::string slow_number_text_;     // the text of the last number read the general way
+    std::string slow_number_text_;     // the start of the last number read the general way
     std::int64_t slow_number_end_ = -1; // where it ended
 };
 

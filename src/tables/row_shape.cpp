@@ -54,8 +54,8 @@ bool is_number(std::string_view field)
 {
     field_source source{field};
     double value = 0;
-    std::string taken;
-    return read_formatted_real(source, value, taken) && source.at == field.size();
+    std::string taken; // nothing kept
+    return read_formatted_real(source, value, taken, 0) && source.at == field.size();
 }
 
 std::int64_t values_after_date_fields(std::string_view line, std::size_t limit)
