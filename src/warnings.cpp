@@ -2,6 +2,7 @@
 
 #include "console_text.hpp"
 #include "numbers/char_classes.hpp"
+#include "streams/text_input.hpp"
 
 #include <cstdio>
 
@@ -23,11 +24,20 @@ std::string number(std::int64_t value)
     return std::to_string(value);
 }
 
-// The text in double quotes, its control bytes shown as \xHH.
+// The text as a message shows it: its control bytes as \xHH, and past its
+// first max_quoted_field characters cut to "...".
+std::string shortened(std::string_view text)
+{
+    if (text.size() <= max_quoted_field)
+        return printable(text);
+    return printable(text.substr(0, max_quoted_field)) + "...";
+}
+
+// The text in double quotes, shortened.
 std::string quoted(std::string_view text)
 {
     std::string result(1, '"');
-    result.append(printable(text)).append(1, '"');
+    result.append(shortened(text)).append(1, '"');
     return result;
 }
 
@@ -138,11 +148,16 @@ void warn_about_stop(const run_findings& found)
 void warn_about_decimal_commas(const run_findings& found)
 {
     const findings& data = found.data;
-    if (data.decimal_commas.count > 0)
-        warn(found, data.decimal_commas.first_line,
-             quoted(data.first_decimal_comma) + " was read as " +
-                 printable(data.first_decimal_comma.substr(0, data.first_decimal_comma.find(','))) +
-                 ": numbers here take a full stop as the decimal point");
+    if (data.decimal_commas.count == 0)
+        return;
+    // The number is shortened on its own, so that the comma is still shown.
+    const std::string_view text = data.first_decimal_comma;
+    const std::string_view number = text.substr(0, text.find(','));
+    const std::string read_as = shortened(number);
+    std::string quote(1, '"');
+    quote.append(read_as).append(printable(text.substr(number.size()))).append(1, '"');
+    warn(found, data.decimal_commas.first_line,
+         quote + " was read as " + read_as + ": numbers here take a full stop as the decimal point");
 }
 
 void warn_about_data_like_header_row(const run_findings& found)
