@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,42 @@ TEST_F(Faults, SecondRowOfManyColumns)
     EXPECT_EQ(run.out, banner + "300 columns \nready..\n");
     const std::string output = read_file(folder / "out.txt");
     EXPECT_EQ(output.substr(output.rfind("\r\n2000") + 2), converted + "\r\n");
+}
+
+TEST_F(Faults, CountingManyColumnsTakesAboutAsLongAsGivingTheirCount)
+{
+    // 100,000 columns in a second row of 200 KB: counted again from the
+    // row's start for every field, they took a hundred times as long as
+    // with the count given. Each way is timed at its fastest of three runs,
+    // taken in turns; the output must be the same.
+    constexpr int columns = 100'000;
+    std::string second = "YY\tMM\tDD\tHH";
+    std::string row = "2000\t1\t1\t1";
+    for (int column = 0; column < columns; ++column) {
+        second += "\t1";
+        row += "\t2";
+    }
+    write_file(folder / "in.txt", "t\n" + second + "\n3\n4\n5\n" + row + "\n");
+    using clock = std::chrono::steady_clock;
+    auto fastest_run = [&](const std::vector<std::string>& arguments, clock::duration& fastest, std::string& output) {
+        const clock::time_point start = clock::now();
+        const auto run = run_tool(arguments, folder.path());
+        fastest = std::min(fastest, clock::now() - start);
+        EXPECT_EQ(run.status, 0) << run.err;
+        output = read_file(folder / "out.txt");
+    };
+    clock::duration counted = clock::duration::max();
+    clock::duration given = clock::duration::max();
+    std::string counted_output;
+    std::string given_output;
+    for (int round = 0; round < 3; ++round) {
+        fastest_run({"in.txt", "out.txt"}, counted, counted_output);
+        fastest_run({"in.txt", "out.txt", "5", std::to_string(columns)}, given, given_output);
+    }
+    EXPECT_EQ(counted_output, given_output);
+    EXPECT_EQ(counted_output.substr(counted_output.size() - 10), "\t0.50000\r\n");
+    EXPECT_LT(counted, 10 * given) << "counted in " << std::chrono::duration<double>(counted).count()
+                                   << " s, given in " << std::chrono::duration<double>(given).count() << " s";
 }
 
 TEST_F(Faults, HugeInputOfLongLinesKeepsMemoryFlat)

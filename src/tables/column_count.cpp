@@ -8,68 +8,68 @@ namespace qorvalen {
 
 namespace {
 
-// Returns the position, from 0, of the first place where pattern occurs in
-// text, and 0 when it does not occur at all: a match at the start and no
-// match give the same answer, which the count below relies on.
-std::size_t find_position(std::string_view text, std::string_view pattern) noexcept
+// Returns where the first character at or after from that is no white space
+// stands, or the size of text when there is none.
+std::size_t skip_white_space(std::string_view text, std::size_t from) noexcept
 {
-    const std::size_t position = text.find(pattern);
-    return position == std::string_view::npos ? 0 : position;
+    while (from < text.size() && is_white_space(text[from]))
+        ++from;
+    return from;
 }
 
-// Removes the first count characters of text (all of them when it is
-// shorter).
-void cut_front(std::string_view& text, std::size_t count) noexcept
+// Returns where the word beginning at start ends: at the next white space,
+// or at the end of text.
+std::size_t word_end(std::string_view text, std::size_t start) noexcept
 {
-    text.remove_prefix(std::min(count, text.size()));
-}
-
-// Reads the first word of text into word, as "%s" does: a run of characters
-// other than white space, after any white space at the front. Returns where
-// it begins, or npos, leaving word alone, when there is none.
-std::size_t read_first_word(std::string_view text, std::string& word)
-{
-    std::size_t start = 0;
-    while (start < text.size() && is_white_space(text[start]))
+    while (start < text.size() && !is_white_space(text[start]))
         ++start;
-    if (start == text.size())
-        return std::string_view::npos;
-    std::size_t end = start;
-    while (end < text.size() && !is_white_space(text[end]))
-        ++end;
-    word.assign(text.substr(start, end - start));
     return start;
 }
 
 } // namespace
 
-column_scan count_columns(std::string_view scan_text)
+column_scan count_columns(std::string_view text)
 {
-    // A tab at the end, so that the last field ends like the others.
-    const std::string fields = std::string(scan_text) + '\t';
-    std::string_view text = fields;
+    // The text is read as if a tab followed it, so that the last field ends
+    // like the others. Every step only goes forward, so the count takes time
+    // in proportion to the text, however many fields it holds.
     column_scan scan;
-    do {
-        // Pass over the tabs at the front. With no tab left at all the text
-        // is cut away to nothing, as the position of "no match" is 0 too.
-        while (find_position(text, "\t") == 0 && !text.empty())
-            cut_front(text, 1);
-        // Count the field's first word, then cut up to the next tab. A field
-        // of blanks lets the word of the field after it be read while only
-        // the blanks are cut, so that word is counted again.
-        if (const std::size_t start = read_first_word(text, scan.word); start != std::string_view::npos) {
-            ++scan.count;
-            const auto before = static_cast<std::size_t>(text.data() - fields.data()) + start;
-            scan.field = 1 + std::count(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(before), '\t');
-            cut_front(text, find_position(text, "\t"));
-        } else {
+    std::size_t at = 0;                              // where the fields not yet passed begin
+    std::size_t word_start = std::string_view::npos; // where the word counted last begins
+    std::int32_t word_value = 0;                     // its leading integer
+    std::size_t tabs_counted_to = 0;                 // the tabs before here are in tabs
+    std::int64_t tabs = 0;
+    for (;;) {
+        // Pass over the tabs at the front.
+        while (at < text.size() && text[at] == '\t')
+            ++at;
+        // The field's first word, after any white space. A field of blanks
+        // lets the word of the field after it be read, which is counted
+        // again; that word is known already: only white space lies between.
+        const bool known = word_start != std::string_view::npos && at <= word_start;
+        const std::size_t start = known ? word_start : skip_white_space(text, at);
+        if (start == text.size()) {
             scan.word.clear();
             scan.field = 0;
+            return scan;
         }
+        if (start != word_start) {
+            word_start = start;
+            scan.word.assign(text.substr(start, word_end(text, start) - start));
+            word_value = leading_integer(scan.word);
+            const std::string_view passed = text.substr(tabs_counted_to, start - tabs_counted_to);
+            tabs += std::count(passed.begin(), passed.end(), '\t');
+            tabs_counted_to = start;
+        }
+        ++scan.count;
+        scan.field = 1 + tabs;
         // The word that does not begin with a nonzero integer ends the count,
         // after being counted itself.
-    } while (leading_integer(scan.word) != 0);
-    return scan;
+        if (word_value == 0)
+            return scan;
+        // On to the next tab.
+        at = std::min(text.find('\t', at), text.size());
+    }
 }
 
 } // namespace qorvalen
