@@ -15,7 +15,10 @@
 # conversion per processor at once, the scaling over four sizes, CR LF
 # against LF, 10 against 2,000 columns, the tables on which threads cannot
 # help (a 200 MB line, 100 MB of empty lines inside a row, rows wrapped over
-# two lines), and the micro-benchmarks.
+# two lines), the peak memory of one number written with 300 million digits
+# (from the file and zstd-compressed, beside a field of as many letters),
+# the time to count the columns of a 64 MiB second line beside the same
+# table with the count given, and the micro-benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
@@ -209,5 +212,37 @@ for name in long-line gap wrapped plain; do
   best_of "$name, $threads threads" "$path" "$threads"
 done
 echo
+# A table whose one data value is written with 300 million digits, and the
+# same with 300 million letters in its place (read as far as a value can
+# be: the reference for what reading a long line takes); zstd-compressed
+# too, when zstd is there.
+long_field() {
+  local path="$data/$1.txt"
+  [ -f "$path" ] || { printf 'title\n00\t00\t00\t00\t101\nthird\nfourth\nfifth\n2000\t1\t1\t1\t%s' "$2"
+                      head -c 300000000 /dev/zero | tr '\0' "$3"; echo; } >"$path"
+  if command -v zstd >/dev/null && [ ! -f "$path.zst" ]; then zstd -q -k "$path"; fi
+  echo "$path"
+}
+digits=$(long_field digits-300m 1 0)
+letters=$(long_field letters-300m '' a)
+echo "== one value of 300 million digits, 1 thread (fastest of $rounds, peak memory of all) =="
+for path in "$digits" "$letters" "$digits.zst" "$letters.zst"; do
+  [ -f "$path" ] && best_of "$(basename "$path")" "$path" 1
+done
+echo
+
+# A second line of 64 MiB: 1,000,000 columns of 67 bytes each.
+wide="$data/wide-64mib-second-line.txt"
+[ -f "$wide" ] || mawk -v n=1000000 'BEGIN { pad = sprintf("%65s", ""); printf "t\nYY\tMM\tDD\tHH"
+  for (i = 0; i < n; i++) printf "\t1%s", pad; printf "\n\n\n\n2000\t1\t1\t1"
+  for (i = 0; i < n; i++) printf "\t2"; printf "\n" }' >"$wide"
+fastest() { cut -d' ' -f1 "$data/.b" | sort -n | head -1; }
+echo "== counting the columns of a 64 MiB second line, 1 thread (fastest of $rounds) =="
+best_of "1,000,000 columns, counted" "$wide" 1
+counted=$(fastest)
+best_of "1,000,000 columns, given" "$wide" 1 5 1000000
+awk -v c="$counted" -v g="$(fastest)" 'BEGIN { printf "counted: %.2f times the time with the count given\n", c / g }'
+echo
+
 echo "== micro-benchmarks =="
 "$build/bench/number_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^(format|parse)'
