@@ -293,6 +293,7 @@ int finish(run_state& run, const header_end& header, const findings& data)
     const std::string read_error = run.input.read_failed() ? run.input.read_error_text()
                                    : data.read_error != 0  ? platform::error_text(data.read_error)
                                                            : std::string();
+    const std::string unread_tail = run.input.bytes_passed_over();
     run.input.close();
     if (!read_error.empty()) {
         std::printf("error reading input file\n");
@@ -318,12 +319,13 @@ int finish(run_state& run, const header_end& header, const findings& data)
     command.append(" ").append(platform::shell_quoted(run.output_path));
     command.append(" ").append(std::to_string(run.headrows));
     print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given, run.scan, command, header,
-                    data});
+                    data, unread_tail});
     // Not row for row: the input ended inside the header rows, a row ran on
-    // to a later line, a value was not read as written (a decimal comma), or
-    // the conversion stopped before the end.
+    // to a later line, a value was not read as written (a decimal comma),
+    // the conversion stopped before the end, or bytes after the last
+    // compressed stream were not read.
     const bool incomplete = header.rows_found < run.headrows || header.ran_on.count + data.ran_on.count > 0 ||
-                            data.decimal_commas.count > 0 || data.stop.has_value();
+                            data.decimal_commas.count > 0 || data.stop.has_value() || !unread_tail.empty();
     if (!console_ok) {
         std::fprintf(stderr, "qorvalen: cannot write the report to standard output: %s\n",
                      platform::error_text(console_error).c_str());

@@ -186,6 +186,8 @@ void print_warnings(const run_findings& found)
     warn_about_left_over_fields(found);
     warn_about_decimal_commas(found);
     warn_about_stop(found);
+    if (!found.unread_tail.empty())
+        warn(found, 0, found.unread_tail);
     const std::int64_t ran_on = found.header.ran_on.count + found.data.ran_on.count;
     print_total(found, "rows that ran onto a later line", ran_on);
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);

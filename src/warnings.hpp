@@ -17,6 +17,7 @@ struct run_findings {
     std::string command;          // the run's command line up to its header row count, for hints
     header_end header;
     findings data;
+    std::string unread_tail; // the bytes after the last compressed stream that were not read, in words
 };
 
 // Prints on standard error one line for the first place of each kind of

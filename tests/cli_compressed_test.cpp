@@ -2,12 +2,14 @@
 // which it reads directly: the output, console text, warnings and status
 // must be those of the table given through the format's own decompressor,
 // the warnings under the file's own name; a damaged or cut-off file is a
-// read error that leaves the output as it was.
+// read error that leaves the output as it was. What follows the last stream
+// is taken as the format's own tool takes it.
 
 #include "support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,6 +125,141 @@ INSTANTIATE_TEST_SUITE_P(Formats, CompressedInput, testing::Values(
     format_case{"Xz", "xz", "xz -k in.txt", "xzcat", "in.txt.xz"},
     format_case{"Zstd", "zstd", "zstd -q in.txt", "zstdcat", "in.txt.zst"}),
     [](const testing::TestParamInfo<format_case>& param_info) { return std::string(param_info.param.name); });
+
+// A zlib stream of text, in one stored block, as a zlib writer that does
+// not compress writes it.
+std::string zlib_stream(const std::string& text)
+{
+    std::uint32_t low = 1;
+    std::uint32_t high = 0;
+    for (const char c : text) {
+        low = (low + static_cast<unsigned char>(c)) % 65521;
+        high = (high + low) % 65521;
+    }
+    const auto size = static_cast<std::uint16_t>(text.size());
+    const auto byte = [](std::uint32_t value, int shift) { return static_cast<char>((value >> shift) & 0xff); };
+    std::string stream = {'\x78', '\x01', '\x01', byte(size, 0), byte(size, 8), byte(~size & 0xffffu, 0),
+                          byte(~size & 0xffffu, 8)};
+    const std::uint32_t adler = high << 16 | low;
+    return stream + text + byte(adler, 24) + byte(adler, 16) + byte(adler, 8) + byte(adler, 0);
+}
+
+struct tail_case {
+    const char* name;
+    const char* format;  // as --version names it
+    const char* streams; // the command that writes the streams, of table.txt or of head.txt and rest.txt
+    std::string after;   // the bytes that follow them
+    int status;
+    const char* words; // the warning (status 4) or the reason for the read error (status 2); none for 0
+};
+
+void PrintTo(const tail_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BytesAfterTheLastStream : public testing::TestWithParam<tail_case> {
+};
+
+// Where the format's tool reads on in silence the run is that of the table
+// itself; where it warns, the streams are converted and the bytes after them
+// named, status 4; where it refuses, the run is a read error.
+TEST_P(BytesAfterTheLastStream, AreTakenAsTheFormatsToolTakesThem)
+{
+    const tail_case& c = GetParam();
+    if (test_support::compressed_formats_read().find(c.format) == std::string::npos)
+        GTEST_SKIP() << "this build does not read " << c.format;
+    temp_folder folder;
+    const std::string head = "title\n00\t00\t00\t00\t101\t102\nthird\nfourth\nfifth\n2000 1 1 1 0.5 4\n";
+    const std::string rest = "2000 1 1 2 0.25 0\n2000 1 1 3 2 -1\n";
+    write_file(folder / "head.txt", head);
+    write_file(folder / "rest.txt", rest);
+    write_file(folder / "table.txt", head + rest);
+    if (run_shell(std::string("{ ") + c.streams + "; } >streams", folder.path()).status != 0)
+        GTEST_SKIP() << c.streams << " is not available here";
+    write_file(folder / "input", read_file(folder / "streams") + c.after);
+    const auto plain = run_tool({"table.txt", "plain.txt"}, folder.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    write_file(folder / "out.txt", old_output);
+    const auto run = run_tool({"input", "out.txt"}, folder.path());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 2) {
+        // The read error is found once the rows are converted, in place of "ready..".
+        EXPECT_EQ(run.out, plain.out.substr(0, plain.out.rfind("ready..\n")) + "error reading input file\n");
+        EXPECT_EQ(run.err, std::string("qorvalen: cannot read 'input': ") + c.words + "\n");
+        EXPECT_EQ(read_file(folder / "out.txt"), old_output);
+        EXPECT_TRUE(test_support::leftovers(folder.path()).empty());
+        return;
+    }
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(run.err, c.status == 0 ? "" : std::string("qorvalen: warning: input: ") + c.words + "\n");
+    EXPECT_EQ(read_file(folder / "out.txt"), read_file(folder / "plain.txt"));
+}
+
+const std::string zeros(100, '\0');
+const std::string garbage = "not a stream\n";
+
+INSTANTIATE_TEST_SUITE_P(Formats, BytesAfterTheLastStream, testing::Values(
+    tail_case{"GzipZeroPadding", "gzip", "gzip -c table.txt", zeros, 0, ""},
+    tail_case{"GzipMembersZeroPadding", "gzip", "gzip -c head.txt; gzip -c rest.txt", zeros, 0, ""},
+    tail_case{"GzipGarbage", "gzip", "gzip -c table.txt", garbage, 4,
+              "13 bytes after the last gzip member were not read (gzip ignores such bytes too, as trailing garbage)"},
+    tail_case{"GzipOneByte", "gzip", "gzip -c table.txt", "\x1e", 4,
+              "1 byte after the last gzip member was not read (gzip ignores such bytes too, as trailing garbage)"},
+    // A zlib stream begins no gzip member: gzip reads no more.
+    tail_case{"GzipZlibStream", "gzip", "gzip -c table.txt", zlib_stream("2000 1 1 4 1 1\n"), 4,
+              "26 bytes after the last gzip member were not read (gzip ignores such bytes too, as trailing garbage)"},
+    // Padding ends the input: a member's header after it is trailing garbage too.
+    tail_case{"GzipZeroPaddingThenAHeader", "gzip", "gzip -c table.txt", zeros + "\x1f\x8b\x08" + std::string(7, '\0'), 4,
+              "110 bytes after the last gzip member were not read (gzip ignores such bytes too, as trailing garbage)"},
+    tail_case{"GzipCutOffMark", "gzip", "gzip -c table.txt", "\x1f", 2,
+              "the compressed data ends before its stream does: the file is cut off"},
+    tail_case{"Bzip2Streams", "bzip2", "bzip2 -c head.txt; bzip2 -c rest.txt", "", 0, ""},
+    tail_case{"Bzip2Garbage", "bzip2", "bzip2 -c table.txt", garbage, 4,
+              "13 bytes after the last bzip2 stream were not read (bzip2 ignores such bytes too, as trailing garbage)"},
+    // bzip2 has no padding: zero bytes are trailing garbage.
+    tail_case{"Bzip2Zeros", "bzip2", "bzip2 -c table.txt", zeros, 4,
+              "100 bytes after the last bzip2 stream were not read (bzip2 ignores such bytes too, as trailing garbage)"},
+    tail_case{"XzPaddingOfFour", "xz", "xz -c table.txt", std::string(4, '\0'), 0, ""},
+    tail_case{"XzStreamsAndPadding", "xz", "xz -c head.txt; head -c 8 /dev/zero; xz -c rest.txt", std::string(4, '\0'), 0, ""},
+    tail_case{"XzPaddingOfThree", "xz", "xz -c table.txt", std::string(3, '\0'), 2,
+              "what follows the last xz stream is neither another stream nor stream padding (zero bytes in fours); "
+              "xz refuses it too"},
+    tail_case{"XzGarbage", "xz", "xz -c table.txt", garbage, 2,
+              "what follows the last xz stream is neither another stream nor stream padding (zero bytes in fours); "
+              "xz refuses it too"},
+    // A skippable frame is read past, as zstd does.
+    tail_case{"ZstdFramesAndSkippableFrame", "zstd", "zstd -qc head.txt; zstd -qc rest.txt",
+              std::string("\x5e\x2a\x4d\x18\x03\x00\x00\x00xyz", 11), 0, ""},
+    tail_case{"ZstdGarbage", "zstd", "zstd -qc table.txt", garbage, 2,
+              "what follows the last zstd frame is no zstd frame; zstd refuses it too"},
+    tail_case{"ZstdZeros", "zstd", "zstd -qc table.txt", std::string(4, '\0'), 2,
+              "what follows the last zstd frame is no zstd frame; zstd refuses it too"}),
+    [](const testing::TestParamInfo<tail_case>& param_info) { return std::string(param_info.param.name); });
+
+// Through a pipe that stays open, the bytes after the last member are named
+// as far as they came: the run does not wait for more only to count them.
+TEST(BytesAfterTheLastStreamFromAPipe, AreNamedWithoutWaitingForThePipeToClose)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("FIFOs");
+    temp_folder folder;
+    write_file(folder / "table.txt", "title\n00\t00\t00\t00\t101\nthird\nfourth\nfifth\n2000 1 1 1 0.5\n");
+    ASSERT_EQ(run_shell("{ gzip -c table.txt; printf 'not a stream'; } >table.gz", folder.path()).status, 0);
+    const auto run = test_support::run_shell(
+        "rm -f feed; mkfifo feed; \"$QORVALEN\" feed out.txt & tool=$!\n"
+        "waited=0\n"
+        "{ cat table.gz; while kill -0 $tool 2>/dev/null && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done; } >feed\n"
+        "wait $tool; status=$?\n"
+        "[ $waited -lt 600 ] || echo 'it waited for the pipe to close' >&2\n"
+        "exit $status\n",
+        folder.path());
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(run.err.rfind("qorvalen: warning: feed: at least ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(" after the last gzip member w"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("it waited"), std::string::npos);
+    ASSERT_EQ(run_tool({"table.txt", "plain.txt"}, folder.path()).status, 0);
+    EXPECT_EQ(read_file(folder / "out.txt"), read_file(folder / "plain.txt"));
+}
 
 TEST(CompressedInputVersion, NamesTheFormatsThisBuildReads)
 {

@@ -66,6 +66,11 @@ std::string byte_source::error_text() const
     return error_ != 0 ? platform::error_text(error_) : std::string();
 }
 
+std::string byte_source::bytes_passed_over() const
+{
+    return decompressed_ != nullptr ? decompressed_->bytes_passed_over() : std::string();
+}
+
 std::size_t byte_source::read(char* bytes, std::size_t size)
 {
     if (first_given_ < first_.size()) {

@@ -1,5 +1,7 @@
 #include "streams/decoder.hpp"
 
+#include "streams/stream_tail.hpp"
+
 // Each format is read when the build found its library; the build sets
 // QORVALEN_WITH_ZLIB, _BZIP2, _LZMA and _ZSTD for those it found.
 #ifdef QORVALEN_WITH_ZLIB
@@ -33,6 +35,9 @@ unsigned piece(std::size_t size) noexcept
 } // namespace
 
 struct decoder::state {
+    explicit state(compression format) noexcept : tail(format) {}
+
+    stream_tail tail; // what follows the end of a stream
 #ifdef QORVALEN_WITH_ZLIB
     z_stream gzip{};
 #endif
@@ -78,21 +83,31 @@ bool can_decode(compression format) noexcept
     return false;
 }
 
+const char* format_name(compression format) noexcept
+{
+    switch (format) {
+    case compression::gzip:
+        return "gzip";
+    case compression::bzip2:
+        return "bzip2";
+    case compression::xz:
+        return "xz";
+    case compression::zstd:
+        break;
+    }
+    return "zstd";
+}
+
 std::string decodable_formats()
 {
     std::string names;
-    const struct {
-        compression format;
-        const char* name;
-    } formats[] = {{compression::gzip, "gzip"}, {compression::bzip2, "bzip2"}, {compression::xz, "xz"},
-                   {compression::zstd, "zstd"}};
-    for (const auto& known : formats)
-        if (can_decode(known.format))
-            names.append(names.empty() ? "" : ", ").append(known.name);
+    for (const compression format : {compression::gzip, compression::bzip2, compression::xz, compression::zstd})
+        if (can_decode(format))
+            names.append(names.empty() ? "" : ", ").append(format_name(format));
     return names.empty() ? "none" : names;
 }
 
-decoder::decoder(compression format) : format_(format), state_(std::make_unique<state>())
+decoder::decoder(compression format) : format_(format), state_(std::make_unique<state>(format))
 {
     switch (format_) {
     case compression::gzip:
@@ -110,7 +125,9 @@ decoder::decoder(compression format) : format_(format), state_(std::make_unique<
         break;
     case compression::xz:
 #ifdef QORVALEN_WITH_LZMA
-        if (lzma_stream_decoder(&state_->xz, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK)
+        // One stream: the stream padding and the streams after it are
+        // taken as they come (stream_tail).
+        if (lzma_stream_decoder(&state_->xz, UINT64_MAX, 0) != LZMA_OK)
             error_ = "liblzma cannot start";
 #endif
         break;
@@ -150,23 +167,112 @@ decoder::~decoder()
     }
 }
 
-decode_step decoder::step([[maybe_unused]] const char* in, [[maybe_unused]] std::size_t size,
-                          [[maybe_unused]] char* out, [[maybe_unused]] std::size_t room, [[maybe_unused]] bool last)
+decode_step decoder::step(const char* in, std::size_t size, char* out, std::size_t room, bool last)
 {
     decode_step done;
     if (!error_.empty()) {
         done.failed = true;
         return done;
     }
+    if (passing_over_) {
+        done.consumed = size;
+        passed_over_ += static_cast<std::int64_t>(size);
+        passed_over_to_end_ = last && size == 0;
+    } else {
+        done = at_stream_end_ ? after_stream(in, size, out, room, last) : decode(in, size, out, room, last);
+    }
+    done.failed = !error_.empty();
+    return done;
+}
+
+std::string decoder::bytes_passed_over() const
+{
+    if (!passing_over_)
+        return {};
+    const bool one = passed_over_ == 1;
+    return std::string(passed_over_to_end_ ? "" : "at least ") + std::to_string(passed_over_) +
+           (one ? " byte" : " bytes") + " after the last " + state_->tail.unit() + (one ? " was" : " were") +
+           " not read (" + format_name(format_) + " ignores such bytes too, as trailing garbage)";
+}
+
+// Takes the bytes after the end of a stream until they tell what they are:
+// the mark of another stream, which goes to the library once it is whole,
+// padding, or bytes to pass over or to refuse.
+decode_step decoder::after_stream(const char* in, std::size_t size, char* out, std::size_t room, bool last)
+{
+    stream_tail& tail = state_->tail;
+    decode_step done;
+    if (size == 0) {
+        if (last && !tail.end_of_input())
+            at_stream_end_ = false; // the mark of a stream, cut off
+        else if (tail.what() == stream_tail::verdict::refused)
+            error_ = tail.refusal();
+        return done;
+    }
+    done.consumed = tail.take(in, size);
+    switch (tail.what()) {
+    case stream_tail::verdict::open:
+        break;
+    case stream_tail::verdict::next_stream: {
+        start_next_stream();
+        // A mark is the first bytes of a header, which the library takes
+        // whole, writing nothing yet.
+        const std::string_view mark = tail.next_stream_start();
+        done.produced = decode(mark.data(), mark.size(), out, room, false).produced;
+        break;
+    }
+    case stream_tail::verdict::ignored:
+        passing_over_ = true;
+        passed_over_ = tail.bytes_taken() + static_cast<std::int64_t>(size - done.consumed);
+        done.consumed = size;
+        break;
+    case stream_tail::verdict::refused:
+        error_ = tail.refusal();
+        break;
+    }
+    return done;
+}
+
+void decoder::start_next_stream()
+{
+    at_stream_end_ = false;
+    switch (format_) {
+    case compression::gzip:
+#ifdef QORVALEN_WITH_ZLIB
+        inflateReset(&state_->gzip);
+#endif
+        break;
+    case compression::bzip2:
+#ifdef QORVALEN_WITH_BZIP2
+        // The library takes no call after the end of a stream.
+        BZ2_bzDecompressEnd(&state_->bzip2);
+        state_->bzip2 = bz_stream{};
+        if (BZ2_bzDecompressInit(&state_->bzip2, 0, 0) != BZ_OK)
+            error_ = "bzip2 cannot start";
+#endif
+        break;
+    case compression::xz:
+#ifdef QORVALEN_WITH_LZMA
+        if (lzma_stream_decoder(&state_->xz, UINT64_MAX, 0) != LZMA_OK)
+            error_ = "liblzma cannot start";
+#endif
+        break;
+    case compression::zstd:
+        break; // the library begins the next frame by itself
+    }
+}
+
+// Decodes within a stream, through the format's library.
+decode_step decoder::decode([[maybe_unused]] const char* in, [[maybe_unused]] std::size_t size,
+                            [[maybe_unused]] char* out, [[maybe_unused]] std::size_t room, [[maybe_unused]] bool last)
+{
+    decode_step done;
+    if (!error_.empty())
+        return done;
     switch (format_) {
     case compression::gzip: {
 #ifdef QORVALEN_WITH_ZLIB
         z_stream& z = state_->gzip;
-        // A gzip file may hold several members one after the other.
-        if (at_stream_end_ && size > 0) {
-            inflateReset(&z);
-            at_stream_end_ = false;
-        }
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
         z.avail_in = piece(size);
         z.next_out = reinterpret_cast<Bytef*>(out);
@@ -184,14 +290,6 @@ decode_step decoder::step([[maybe_unused]] const char* in, [[maybe_unused]] std:
     case compression::bzip2: {
 #ifdef QORVALEN_WITH_BZIP2
         bz_stream& b = state_->bzip2;
-        if (at_stream_end_ && size == 0)
-            break; // the library takes no call after the end of a stream
-        if (at_stream_end_) {
-            BZ2_bzDecompressEnd(&b);
-            b = bz_stream{};
-            BZ2_bzDecompressInit(&b, 0, 0);
-            at_stream_end_ = false;
-        }
         b.next_in = const_cast<char*>(in);
         b.avail_in = piece(size);
         b.next_out = out;
@@ -242,13 +340,14 @@ decode_step decoder::step([[maybe_unused]] const char* in, [[maybe_unused]] std:
         done.produced = output.pos;
         if (ZSTD_isError(status))
             error_ = ZSTD_getErrorName(status);
-        else if (done.consumed > 0 || done.produced > 0)
-            at_stream_end_ = status == 0; // a frame ended, and all of it is written
+        else if (status == 0 && (done.consumed > 0 || done.produced > 0))
+            at_stream_end_ = true; // a frame ended, and all of it is written
 #endif
         break;
     }
     }
-    done.failed = !error_.empty();
+    if (at_stream_end_)
+        state_->tail.restart();
     return done;
 }
 

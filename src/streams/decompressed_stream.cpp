@@ -45,6 +45,7 @@ bool decompressed_stream::hand_on(std::vector<char>& block)
 void decompressed_stream::decompress()
 {
     platform::leave_ending_signals_to_the_main_thread();
+    const bool from_file = platform::status_of(compressed_->descriptor()).kind == platform::file_kind::regular;
     std::vector<char> in(block_size_);
     std::size_t in_start = 0;
     std::size_t in_end = 0;
@@ -53,6 +54,10 @@ void decompressed_stream::decompress()
     std::vector<char> out;
     for (;;) {
         if (in_start == in_end && !last) {
+            // Bytes after the last stream are counted to the end of a file,
+            // but a pipe is not waited on only to count them.
+            if (decoder_.passes_over_the_rest() && !from_file)
+                break;
             in_start = 0;
             in_end = compressed_->read(in.data(), in.size());
             last = in_end == 0;
@@ -82,6 +87,7 @@ void decompressed_stream::decompress()
         std::lock_guard<std::mutex> held(lock_);
         finished_ = true;
         failure_ = failure;
+        passed_over_ = decoder_.bytes_passed_over();
     }
     filled_.notify_all();
 }
@@ -117,6 +123,12 @@ std::string decompressed_stream::failure() const
 {
     std::lock_guard<std::mutex> held(lock_);
     return failure_;
+}
+
+std::string decompressed_stream::bytes_passed_over() const
+{
+    std::lock_guard<std::mutex> held(lock_);
+    return passed_over_;
 }
 
 } // namespace qorvalen

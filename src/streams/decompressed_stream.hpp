@@ -38,6 +38,9 @@ public:
     // After read returned 0: why it failed, in the library's or the system's
     // words; empty when the stream ended well.
     std::string failure() const;
+    // After read returned 0: a warning that names the bytes after the last
+    // stream that were not read (decoder::bytes_passed_over), or empty.
+    std::string bytes_passed_over() const;
 
 private:
     static constexpr std::size_t blocks_ahead = 4;
@@ -56,6 +59,7 @@ private:
     bool finished_ = false; // no block will follow those ready
     bool stopping_ = false; // the reader is gone
     std::string failure_;
+    std::string passed_over_;
 
     std::vector<char> current_; // the block being read, the reader's own
     std::size_t taken_ = 0;

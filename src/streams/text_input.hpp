@@ -79,6 +79,9 @@ public:
     bool read_failed() const noexcept { return source_.failed(); }
     int read_error() const noexcept { return source_.error(); }
     std::string read_error_text() const { return source_.error_text(); }
+    // Once the input ended: a warning that names the bytes after the last
+    // compressed stream that were not read, or empty.
+    std::string bytes_passed_over() const { return source_.bytes_passed_over(); }
 
     // Returns up to count of the file's first bytes as they are, before
     // anything is read: a compressed file is told by them.
