@@ -44,8 +44,9 @@ void print_help(std::FILE* console)
         "  4  the output is not the input converted row for row (see standard\n"
         "     error): the conversion stopped at a row it could not read, which is\n"
         "     written with the values that could be read; a row ran onto a later\n"
-        "     line; a value had a decimal comma; or the input ended inside the\n"
-        "     header rows\n"
+        "     line; a value had a decimal comma; the input ended inside the\n"
+        "     header rows; or bytes after the last gzip member or bzip2 stream\n"
+        "     (trailing garbage) were not read\n"
         "  5  writing the output or the report on standard output failed\n",
         console);
 }
