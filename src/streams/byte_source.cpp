@@ -68,7 +68,7 @@ std::string byte_source::error_text() const
 
 std::string byte_source::bytes_passed_over() const
 {
-    return decompressed_ != nullptr ? decompressed_->bytes_passed_over() : std::string();
+    return decompressed_ != nullptr && ended_ ? decompressed_->bytes_passed_over() : std::string();
 }
 
 std::size_t byte_source::read(char* bytes, std::size_t size)
@@ -81,6 +81,8 @@ std::size_t byte_source::read(char* bytes, std::size_t size)
     }
     if (decompressed_ != nullptr) {
         const std::size_t count = decompressed_->read(bytes, size);
+        if (count == 0 && size > 0)
+            ended_ = true;
         if (count == 0 && !decompressed_->failure().empty())
             error_ = EIO;
         return count;

@@ -70,8 +70,9 @@ public:
     bool failed() const noexcept { return error_ != 0; }
     int error() const noexcept { return error_; }
     std::string error_text() const;
-    // A warning that names the bytes after the last compressed stream that
-    // were not read, once all was read; empty when there are none.
+    // Once read came to the end: a warning that names the bytes after the
+    // last compressed stream that were not read; else, or when there are
+    // none, empty.
     std::string bytes_passed_over() const;
     // The offset of the next byte, for a source read at offsets.
     std::int64_t offset() const noexcept { return offset_; }
