@@ -2,8 +2,9 @@
 // which it reads directly: the output, console text, warnings and status
 // must be those of the table given through the format's own decompressor,
 // the warnings under the file's own name; a damaged or cut-off file is a
-// read error that leaves the output as it was. What follows the last stream
-// is taken as the format's own tool takes it.
+// read error that leaves the output as it was; a format the build does not
+// read is refused. What follows the last stream is taken as the format's own
+// tool takes it.
 
 #include "support.hpp"
 
@@ -51,20 +52,35 @@ void PrintTo(const format_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class CompressedInput : public testing::TestWithParam<format_case> {
+// A folder with in.txt compressed in the case's format as FILE, for a
+// program that reads the format (reads true) or one that does not.
+class CompressedFile : public testing::TestWithParam<format_case> {
 protected:
     temp_folder folder;
 
-    void SetUp() override
+    void prepare(bool reads)
     {
         const format_case& c = GetParam();
-        if (test_support::compressed_formats_read().find(c.format) == std::string::npos)
-            GTEST_SKIP() << "this build does not read " << c.format;
+        const bool read = test_support::compressed_formats_read().find(c.format) != std::string::npos;
+        if (read != reads)
+            GTEST_SKIP() << (reads ? "for a format this build reads: it does not read "
+                                   : "for a format this build does not read: it reads ")
+                         << c.format;
         write_file(folder / "in.txt", table());
         const auto made = run_shell(c.compress, folder.path());
         if (made.status != 0)
-            GTEST_SKIP() << c.compress << " is not available here";
+            GTEST_SKIP() << "the fixture's compressor is missing here: " << c.compress << " failed";
     }
+};
+
+class CompressedInput : public CompressedFile {
+protected:
+    void SetUp() override { prepare(true); }
+};
+
+class UnreadCompressedInput : public CompressedFile {
+protected:
+    void SetUp() override { prepare(false); }
 };
 
 TEST_P(CompressedInput, ConvertsAsThroughItsDecompressor)
@@ -116,15 +132,40 @@ TEST_P(CompressedInput, IsRefusedAsTheOutput)
     EXPECT_EQ(read_file(folder / c.file), compressed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CompressedInput, testing::Values(
-    format_case{"Gzip", "gzip", "gzip -k in.txt", "zcat", "in.txt.gz"},
+// A format this build does not read is refused before the output is looked
+// at, with the command that decompresses it.
+TEST_P(UnreadCompressedInput, IsRefusedWithItsDecompressor)
+{
+    const format_case& c = GetParam();
+    write_file(folder / "out.txt", old_output);
+    const auto run = run_tool({c.file, "out.txt"}, folder.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, test_support::banner);
+    EXPECT_EQ(run.err, test_support::as_program_says(std::string("qorvalen: cannot read '") + c.file +
+                                                     "': it is compressed with " + c.format +
+                                                     ", which this build does not read; decompress it first: " +
+                                                     c.decompress + " " + c.file + " | qorvalen - out.txt\n"));
+    EXPECT_EQ(read_file(folder / "out.txt"), old_output);
+    EXPECT_TRUE(test_support::leftovers(folder.path()).empty());
+}
+
+const format_case formats[] = {
+    {"Gzip", "gzip", "gzip -k in.txt", "zcat", "in.txt.gz"},
     // Two members one after the other, as cat of two gzip files writes.
-    format_case{"GzipMembers", "gzip", "head -c 600000 in.txt | gzip >in.txt.gz && tail -c +600001 in.txt | gzip >>in.txt.gz",
-                "zcat", "in.txt.gz"},
-    format_case{"Bzip2", "bzip2", "bzip2 -k in.txt", "bzcat", "in.txt.bz2"},
-    format_case{"Xz", "xz", "xz -k in.txt", "xzcat", "in.txt.xz"},
-    format_case{"Zstd", "zstd", "zstd -q in.txt", "zstdcat", "in.txt.zst"}),
-    [](const testing::TestParamInfo<format_case>& param_info) { return std::string(param_info.param.name); });
+    {"GzipMembers", "gzip", "head -c 600000 in.txt | gzip >in.txt.gz && tail -c +600001 in.txt | gzip >>in.txt.gz",
+     "zcat", "in.txt.gz"},
+    {"Bzip2", "bzip2", "bzip2 -k in.txt", "bzcat", "in.txt.bz2"},
+    {"Xz", "xz", "xz -k in.txt", "xzcat", "in.txt.xz"},
+    {"Zstd", "zstd", "zstd -q in.txt", "zstdcat", "in.txt.zst"},
+};
+
+std::string case_name(const testing::TestParamInfo<format_case>& param_info)
+{
+    return param_info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompressedInput, testing::ValuesIn(formats), case_name);
+INSTANTIATE_TEST_SUITE_P(Formats, UnreadCompressedInput, testing::ValuesIn(formats), case_name);
 
 // A zlib stream of text, in one stored block, as a zlib writer that does
 // not compress writes it.

@@ -35,7 +35,10 @@ bool testing_windows_program()
 
 std::string compressed_formats_read()
 {
-    return testing_windows_program() ? "gzip" : "gzip, bzip2, xz, zstd";
+    const char* setting = std::getenv("QORVALEN_TEST_PROGRAM_FORMATS");
+    if (setting != nullptr && *setting != '\0')
+        return setting;
+    return QORVALEN_COMPRESSED_FORMATS;
 }
 
 std::string as_program_says(std::string text)

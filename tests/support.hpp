@@ -28,8 +28,10 @@ const std::vector<std::string>& tool_command();
 // "\n".
 bool testing_windows_program();
 
-// The formats the program under test reads, as --version names them: the
-// Windows build has zlib alone.
+// The formats the program under test reads, as --version names them: those
+// its build found, which CMake gives these tests (QORVALEN_COMPRESSED_FORMATS),
+// or for another build's program those that QORVALEN_TEST_PROGRAM_FORMATS
+// names (the test command takes them from that build's cache).
 std::string compressed_formats_read();
 
 // A message as the program under test words it: the commands it suggests
