@@ -1,0 +1,21 @@
+# Fails when the Windows program imports a DLL that is not part of every
+# Windows, such as zlib1.dll: the zip ships the program alone.
+#   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DPROGRAM=qorvalen.exe -P windows_imports.cmake
+cmake_minimum_required(VERSION 3.20)
+set(system_dlls KERNEL32 MSVCRT UCRTBASE SHELL32 ADVAPI32 USER32 NTDLL)
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed (${status})")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+if(NOT imports)
+  message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} names no imported DLL, not even KERNEL32")
+endif()
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" name "${import}")
+  string(REGEX REPLACE "\\.[dD][lL][lL]$" "" dll "${name}")
+  string(TOUPPER "${dll}" dll)
+  if(NOT dll IN_LIST system_dlls)
+    message(SEND_ERROR "${PROGRAM} imports ${name}, which Windows does not have: link it in")
+  endif()
+endforeach()
