@@ -9,8 +9,8 @@
 # that starts the tool, under Wine; then a bounded fuzz run
 # (QORVALEN_FUZZ_SECONDS, default 60). Prints one line per stage with its
 # time, a build's output only when it warns or fails and the suite's only for
-# failures, and ends with "tests: N passed, M failed, K skipped (why)" over
-# them all, the skips counted by their reason per stage, and the fuzz run's
+# failures, and ends with the skips counted by their reason per stage, then
+# "tests: N passed, M failed, K skipped" over them all, and the fuzz run's
 # line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -151,7 +151,7 @@ skips_told() {
           (n == 1 ? part[2] ": " part[1] ", in the " where " run" \
                   : part[2] * n ": " part[1] ", " part[2] " in each of the " where " runs")
       }
-      printf " (%s)", text
+      printf "%s\n", text
     }' "$logs/skips"
 }
 
@@ -192,7 +192,11 @@ suite normal build
 suite sanitize build-sanitize -DQORVALEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 suite thread-sanitize build-tsan -DQORVALEN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 windows
-echo "tests: $passed passed, $failed failed, $skipped skipped$(skips_told)"
+# The reasons go on a line of their own: the verdict line stays the plain
+# "N passed, M failed, K skipped" that CI reads.
+reasons=$(skips_told)
+[ -z "$reasons" ] || echo "skipped: $reasons"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 
 tests/fuzz/run.sh "${QORVALEN_FUZZ_SECONDS:-60}" || broken=1
 [ "$failed" -eq 0 ] && [ "$broken" -eq 0 ]
