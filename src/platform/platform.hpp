@@ -154,6 +154,19 @@ int busy_processors() noexcept;
 // quoted (single quotes for a POSIX shell, double quotes for cmd).
 const char* tool_command_name() noexcept;
 std::string shell_quoted(std::string_view word);
+// The fixes that hints offer for a table's text.
+enum class text_fix {
+    separators_to_tabs,        // the separator given turned into tabs
+    decimal_commas_to_points,  // "0,5" into "0.5"
+    marker_to_number,          // the marker given, as a field of a data row, into -9999
+    second_row_by_tabs,        // the second header row parted by tabs, after a date heading of 00s
+    end_of_file_bytes_dropped, // every byte 26 taken out
+};
+// Returns a command of the system's shell (PowerShell on Windows) that
+// writes the table at path with the fix made, for a hint to pipe into this
+// tool; for "-" one that takes the table from a pipe. Text is the separator
+// or the marker; the data rows begin after the headrows header rows.
+std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path);
 // The system's words for an error number.
 std::string error_text(int error);
 

@@ -367,6 +367,36 @@ std::string shell_quoted(std::string_view word)
     return quoted + "'";
 }
 
+std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path)
+{
+    const std::string rows = std::to_string(headrows);
+    std::string command;
+    bool reads_standard_input = false; // tr does, and no path follows it
+    switch (fix) {
+    case text_fix::separators_to_tabs:
+        command = "tr '" + std::string(text) + "' '\\t'";
+        reads_standard_input = true;
+        break;
+    case text_fix::decimal_commas_to_points:
+        command = "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'";
+        break;
+    case text_fix::marker_to_number:
+        command = "awk 'NR > " + rows + " { for (i = 1; i <= NF; i++) if ($i == \"" + std::string(text) +
+                  "\") $i = -9999 } 1'";
+        break;
+    case text_fix::second_row_by_tabs:
+        command = "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1'";
+        break;
+    case text_fix::end_of_file_bytes_dropped:
+        command = "tr -d '\\032'";
+        reads_standard_input = true;
+        break;
+    }
+    if (path == "-")
+        return command;
+    return command + (reads_standard_input ? " < " : " ") + shell_quoted(path);
+}
+
 std::vector<std::string> command_line(int argc, char** argv)
 {
     return std::vector<std::string>(argv, argv + argc);

@@ -511,6 +511,62 @@ std::string shell_quoted(std::string_view word)
     return quoted;
 }
 
+namespace {
+
+// A word in PowerShell's single quotes, in which only a single quote is
+// special: it is doubled.
+std::string powershell_quoted(std::string_view word)
+{
+    std::string quoted(1, '\'');
+    for (const char c : word)
+        quoted.append(c == '\'' ? 2 : 1, c);
+    return quoted + "'";
+}
+
+// A regular expression that matches text as it is.
+std::string regex_escaped(std::string_view text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        const bool word_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!word_char)
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path)
+{
+    // Each fix is a step of a PowerShell pipeline, line by line; the steps
+    // that change one kind of row count the lines.
+    const std::string rows = std::to_string(headrows);
+    std::string step;
+    switch (fix) {
+    case text_fix::separators_to_tabs:
+        step = "ForEach-Object { $_ -replace " + powershell_quoted(regex_escaped(text)) + ", \"`t\" }";
+        break;
+    case text_fix::decimal_commas_to_points:
+        step = "ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }";
+        break;
+    case text_fix::marker_to_number:
+        step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt " + rows + ") { $_ -replace " +
+               powershell_quoted("(?<=^|\\s)" + regex_escaped(text) + "(?=\\s|$)") +
+               ", '-9999' } else { $_ } }";
+        break;
+    case text_fix::second_row_by_tabs:
+        step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
+               "(-split $_ | Select-Object -Skip 4)) -join \"`t\" } else { $_ } }";
+        break;
+    case text_fix::end_of_file_bytes_dropped:
+        step = "ForEach-Object { $_ -replace [char]26, '' }";
+        break;
+    }
+    return path == "-" ? step : "Get-Content " + powershell_quoted(path) + " | " + step;
+}
+
 std::vector<std::string> command_line(int argc, char** argv)
 {
     int count = 0;
