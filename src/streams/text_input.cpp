@@ -89,6 +89,30 @@ bool text_input::reads_terminal() const noexcept
     return !source_.decompresses() && platform::is_terminal(source_.descriptor());
 }
 
+unread_tail text_input::past_end_of_file_byte() const
+{
+    const std::int64_t size = regular_file_size();
+    if (size < 0)
+        return {translation_.text_after_end, -1};
+    std::vector<char> block(block_size_);
+    std::int64_t offset = 0;
+    std::int64_t end_byte = -1; // where the first byte 26 stands
+    for (long got = 0; (got = platform::read_some(descriptor(), block.data(), block.size(), offset)) > 0;
+         offset += got) {
+        std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+        if (end_byte < 0) {
+            const std::size_t at = bytes.find(end_of_file_byte);
+            if (at == std::string_view::npos)
+                continue;
+            end_byte = offset + static_cast<std::int64_t>(at);
+            bytes.remove_prefix(at + 1);
+        }
+        if (holds_text_past_end(bytes))
+            return {true, size - end_byte - 1};
+    }
+    return {false, end_byte < 0 ? -1 : size - end_byte - 1};
+}
+
 std::string_view text_input::peek_chars(std::size_t count)
 {
     ensure(count);

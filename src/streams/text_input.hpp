@@ -31,6 +31,14 @@ struct read_stop {
     std::string text;
 };
 
+// What followed the byte 26 that ended an input: whether anything but white
+// space and more bytes 26 did, and in a regular file how many bytes there
+// were after it (-1 for any other input).
+struct unread_tail {
+    bool text = false;
+    std::int64_t bytes = -1;
+};
+
 // Reads a file the way a text-mode stream does on every system (see
 // text_mode_translation), in blocks that are translated as they arrive.
 //
@@ -111,6 +119,12 @@ public:
     // Tells whether no more characters will come than those buffered: the
     // input came to its end, or to its cut.
     bool ended() const noexcept { return ended_; }
+    // Tells whether a byte 26 ended the input, in what was read.
+    bool ended_at_end_of_file_byte() const noexcept { return translation_.ended; }
+    // Says what followed that byte 26: in a regular file all bytes after
+    // the first byte 26 are looked at, read again from the disk; in any
+    // other input only those that had come with it, so it never waits.
+    unread_tail past_end_of_file_byte() const;
     // The characters taken since the input was opened or restarted.
     std::int64_t chars_taken() const noexcept { return taken_before_ + static_cast<std::int64_t>(pos_); }
     // Tells whether the next character begins a line.

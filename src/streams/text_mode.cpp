@@ -1,5 +1,8 @@
 #include "streams/text_mode.hpp"
 
+#include "numbers/char_classes.hpp"
+
+#include <algorithm>
 #include <cstring>
 
 namespace qorvalen {
@@ -8,7 +11,9 @@ std::size_t text_mode_translation::translate(char* text, std::size_t length, boo
 {
     carriage_return_waiting = false;
     if (const void* stop = std::memchr(text, end_of_file_byte, length)) {
-        length = static_cast<std::size_t>(static_cast<const char*>(stop) - text);
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(stop) - text);
+        text_after_end = holds_text_past_end({text + at + 1, length - at - 1});
+        length = at;
         ended = true;
     }
     if (!ended && !last && length > 0 && text[length - 1] == '\r') {
@@ -16,6 +21,11 @@ std::size_t text_mode_translation::translate(char* text, std::size_t length, boo
         --length;
     }
     return drop_paired_carriage_returns(text, length);
+}
+
+bool holds_text_past_end(std::string_view bytes) noexcept
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return !is_white_space(c) && c != end_of_file_byte; });
 }
 
 std::size_t drop_paired_carriage_returns(char* text, std::size_t length) noexcept

@@ -5,6 +5,7 @@
 #include "numbers/plain_number.hpp"
 
 #include <cstddef>
+#include <string_view>
 
 namespace qorvalen {
 
@@ -21,6 +22,8 @@ constexpr std::size_t padding = plain_decimal_window;
 struct text_mode_translation {
     bool carriage_return_waiting = false; // the last piece ended in one
     bool ended = false;                   // a byte 26 was met
+    // Bytes other than white space and byte 26 followed it in its piece.
+    bool text_after_end = false;
 
     // Translates the length bytes at text in place, which follow the pieces
     // before, and returns the count of characters. A carriage return that
@@ -28,6 +31,10 @@ struct text_mode_translation {
     // caller puts it in front of the next piece.
     std::size_t translate(char* text, std::size_t length, bool last) noexcept;
 };
+
+// Tells whether bytes hold anything but white space and byte 26: what may
+// follow the byte 26 that ends a text, as padding or a last line end.
+bool holds_text_past_end(std::string_view bytes) noexcept;
 
 // Drops each carriage return that a line feed follows, moving the runs
 // between them down. Returns the new length.

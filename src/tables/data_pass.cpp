@@ -122,6 +122,13 @@ bool note_decimal_comma(text_input& in, findings& found)
     return true;
 }
 
+// Notes the line on which the rows came to the input's end.
+void note_input_end(const text_input& in, findings& found) noexcept
+{
+    found.end_line = in.line_number();
+    found.ended_at_end_of_file_byte = in.ended_at_end_of_file_byte();
+}
+
 enum class row_step { done, at_cut, stopped };
 
 // Goes on with a row: its date fields, then its columns.count values, then
@@ -222,6 +229,10 @@ void findings::append(const findings& later, std::int64_t part_start_line)
         stop = later.stop;
         stop->at.line += part_start_line - 1;
     }
+    if (later.end_line != 0) {
+        end_line = later.end_line + part_start_line - 1;
+        ended_at_end_of_file_byte = later.ended_at_end_of_file_byte;
+    }
     if (read_error == 0)
         read_error = later.read_error;
 }
@@ -256,6 +267,8 @@ rows_end finish_row(row_converter& converter, std::optional<row_in_progress>& ro
     case row_step::at_cut:
         return rows_end::at_cut;
     case row_step::stopped:
+        if (converter.found.stop->why == data_stop::reason::input_ends_inside_row)
+            note_input_end(converter.in, converter.found);
         row.reset();
         return rows_end::stopped;
     case row_step::done:
@@ -276,8 +289,12 @@ rows_end convert_rows(row_converter& converter, std::optional<row_in_progress>& 
         if (converter.out.text().size() > max_output)
             return rows_end::full;
         in.skip_white_space();
-        if (in.at_end()) // nothing but white space left: the clean end
-            return in.at_cut() ? rows_end::at_cut : rows_end::input_ended;
+        if (in.at_end()) { // nothing but white space left: the clean end
+            if (in.at_cut())
+                return rows_end::at_cut;
+            note_input_end(in, converter.found);
+            return rows_end::input_ended;
+        }
         row.emplace();
         row->line = in.line_number();
         if (converter.found.first_row_line == 0)

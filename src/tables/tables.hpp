@@ -151,6 +151,10 @@ struct findings {
     std::string first_decimal_comma;
     std::int64_t first_row_line = 0; // where the first data row began
     std::optional<data_stop> stop;
+    // The line the input ended on, when the rows were read up to its end,
+    // and whether a byte 26 ended it there, as far as their reader saw.
+    std::int64_t end_line = 0;
+    bool ended_at_end_of_file_byte = false;
     int read_error = 0; // the system's error number when reading the input failed
 
     // Adds what a later stretch found, whose line 1 is the line
