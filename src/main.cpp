@@ -10,6 +10,7 @@
 #include "settings.hpp"
 #include "streams/compressed_formats.hpp"
 #include "streams/output_file.hpp"
+#include "streams/zip_members.hpp"
 #include "tables/tables.hpp"
 #include "warnings.hpp"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,8 @@ struct run_state {
     bool console_is_terminal = false;
     run_settings settings;
     column_scan scan; // how the columns were counted, when they were
+    std::string second_row;    // the input's second line, for the warnings
+    std::string piped_command; // the command line, reading standard input, for the hints
 };
 
 void print_text(std::string_view text)
@@ -82,25 +86,51 @@ void explain(const char* verb, const std::string& name, const std::string& reaso
     std::fprintf(stderr, "qorvalen: cannot %s '%s': %s\n", verb, printable(name).c_str(), reason.c_str());
 }
 
-// Returns the command that converts the input with another program and
-// gives the result to this one with the same arguments, quoted for the
-// system's shell.
-std::string suggested_command(const run_state& run, std::string_view converter, int argc, char** argv)
+// Returns this command line with standard input in place of the input,
+// quoted for the system's shell: the end of a command that hands this tool
+// the input another program wrote.
+std::string piped_command(int argc, char** argv)
 {
-    std::string command = run.input_path == standard_input_path ? "... | " : "";
-    command += converter;
-    if (run.input_path != standard_input_path)
-        command.append(" ").append(platform::shell_quoted(run.input_path));
-    command.append(" | ").append(platform::tool_command_name()).append(" -");
+    std::string command = platform::tool_command_name();
+    command.append(" -");
     for (int argument = 2; argument < argc; ++argument)
         command.append(" ").append(platform::shell_quoted(argv[argument]));
     return command;
 }
 
+// Returns the command that converts the input with another program and
+// gives the result to this one with the same arguments, quoted for the
+// system's shell.
+std::string suggested_command(const run_state& run, std::string_view converter, std::string_view member = {})
+{
+    std::string command = run.input_path == standard_input_path ? "... | " : "";
+    command += converter;
+    if (run.input_path != standard_input_path)
+        command.append(" ").append(platform::shell_quoted(run.input_path));
+    if (!member.empty())
+        command.append(" ").append(platform::shell_quoted(member));
+    return command.append(" | ").append(run.piped_command);
+}
+
+// Returns the files a zip archive given by name holds, as the hint that
+// refuses it names them: a count, then their names; empty when they cannot
+// be told.
+std::string zip_members_text(const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return "";
+    std::string text = names.size() < max_zip_members_named ? std::to_string(names.size()) : "at least " +
+                                                                  std::to_string(names.size());
+    text.append(names.size() == 1 ? " file: " : " files: ");
+    for (std::size_t at = 0; at < names.size(); ++at)
+        text.append(at > 0 ? ", " : "").append(printable(names[at]));
+    return text;
+}
+
 // Reads a compressed input decompressed, as its decompressing command
 // would write it; refuses an archive, or a format this build does not read,
 // naming the command that reads it. Returns 0 or the failure status.
-int read_compressed_input(run_state& run, int argc, char** argv)
+int read_compressed_input(run_state& run)
 {
     const compressed_format* format = compressed_format_of(run.input.first_bytes(compressed_magic_bytes));
     if (format == nullptr)
@@ -109,18 +139,28 @@ int read_compressed_input(run_state& run, int argc, char** argv)
         run.input.decompress(*format->kind);
         return 0;
     }
-    const std::string what = format->kind ? std::string("compressed with ") + format->name + ", which this build "
-                                                "does not read; decompress it first: "
-                                          : std::string("a ") + format->name + " archive, which holds files rather "
-                                                "than a table; take the table out of it first: ";
-    explain("read", input_name(run),
-            "it is " + what + printable(suggested_command(run, format->decompress, argc, argv)));
+    // The files of a zip archive given by name are named from its directory,
+    // and the command takes out one of them.
+    const std::int64_t size = run.input.regular_file_size();
+    const std::vector<std::string> members =
+        format == zip_format() && size >= 0 ? zip_member_names(run.input.descriptor(), size) : std::vector<std::string>();
+    std::string what;
+    if (format->kind)
+        what = std::string("compressed with ") + format->name + ", which this build does not read; decompress it first: ";
+    else if (members.empty())
+        what = std::string("a ") + format->name + " archive, which holds files rather than a table; take the table "
+                                                  "out of it first: ";
+    else
+        what = std::string("a ") + format->name + " archive, which holds " + zip_members_text(members) +
+               "; take one table out of it at a time: ";
+    const std::string_view member = members.empty() ? std::string_view() : std::string_view(members.front());
+    explain("read", input_name(run), "it is " + what + printable(suggested_command(run, format->decompress, member)));
     return status_input;
 }
 
 // Refuses wide text (UTF-16 or UTF-32, as some editors save), naming the
 // command that converts it. Returns 0 or the failure status.
-int refuse_wide_text(run_state& run, int argc, char** argv)
+int refuse_wide_text(run_state& run)
 {
     const char* encoding = wide_text_encoding_of(run.input.peek_chars(4));
     if (encoding == nullptr)
@@ -128,13 +168,13 @@ int refuse_wide_text(run_state& run, int argc, char** argv)
     const std::string converter = std::string("iconv -f ") + encoding + " -t UTF-8";
     std::string reason = "it is ";
     reason.append(encoding).append(" text, not the bytes of a table; convert it first: ");
-    reason.append(printable(suggested_command(run, converter, argc, argv)));
+    reason.append(printable(suggested_command(run, converter)));
     explain("read", input_name(run), reason);
     return status_input;
 }
 
 // Opens the input, then creates the output. Returns 0 or the failure status.
-int open_files(run_state& run, int argc, char** argv)
+int open_files(run_state& run)
 {
     const bool from_standard_input = run.input_path == standard_input_path;
     if (from_standard_input) {
@@ -146,9 +186,9 @@ int open_files(run_state& run, int argc, char** argv)
         explain("open", run.input_path, platform::error_text(error));
         return status_input;
     }
-    if (const int status = read_compressed_input(run, argc, argv); status != 0)
+    if (const int status = read_compressed_input(run); status != 0)
         return status;
-    if (const int status = refuse_wide_text(run, argc, argv); status != 0)
+    if (const int status = refuse_wide_text(run); status != 0)
         return status;
     // Writing the output in place would empty the input when it is the input,
     // under any name, and would feed the table back into a pipe read from.
@@ -263,6 +303,7 @@ int read_command_line(run_state& run, int argc, char** argv)
     }
     run.input_path = argv[1];
     run.output_path = argv[2];
+    run.piped_command = piped_command(argc, argv);
     return 0;
 }
 
@@ -271,6 +312,7 @@ int read_command_line(run_state& run, int argc, char** argv)
 // text, line end and all.
 void settle_column_count(run_state& run, const opening_lines& lines)
 {
+    run.second_row = lines.second;
     std::string_view report_text = scan_text(lines);
     if (!run.columns_given) {
         run.scan = count_columns(scan_text(lines));
@@ -290,10 +332,16 @@ int finish(run_state& run, const header_end& header, const findings& data)
     // stopped before it, so that a damaged file is always found out.
     if (data.stop)
         run.input.read_to_end();
+    // A byte 26 that ended the rows before more of the table: the readers of
+    // the rows, or the one that read the whole input, met it.
+    std::optional<unread_tail> past_end;
+    if (data.end_line > 0 && (data.ended_at_end_of_file_byte || run.input.ended_at_end_of_file_byte()))
+        if (const unread_tail tail = run.input.past_end_of_file_byte(); tail.text)
+            past_end = tail;
     const std::string read_error = run.input.read_failed() ? run.input.read_error_text()
                                    : data.read_error != 0  ? platform::error_text(data.read_error)
                                                            : std::string();
-    const std::string unread_tail = run.input.bytes_passed_over();
+    const std::string trailing_bytes = run.input.bytes_passed_over();
     run.input.close();
     if (!read_error.empty()) {
         std::printf("error reading input file\n");
@@ -318,14 +366,15 @@ int finish(run_state& run, const header_end& header, const findings& data)
     command.append(" ").append(platform::shell_quoted(run.input_path));
     command.append(" ").append(platform::shell_quoted(run.output_path));
     command.append(" ").append(std::to_string(run.headrows));
-    print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given, run.scan, command, header,
-                    data, unread_tail});
+    print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given, run.scan, command,
+                    run.input_path, run.piped_command, run.second_row, header, data, trailing_bytes, past_end});
     // Not row for row: the input ended inside the header rows, a row ran on
-    // to a later line, a value was not read as written (a decimal comma),
-    // the conversion stopped before the end, or bytes after the last
-    // compressed stream were not read.
+    // to a later line, a value was not read as written (a decimal comma), the
+    // conversion stopped before the end, bytes after the last compressed
+    // stream were not read, or a byte 26 ended the table before more of it.
     const bool incomplete = header.rows_found < run.headrows || header.ran_on.count + data.ran_on.count > 0 ||
-                            data.decimal_commas.count > 0 || data.stop.has_value() || !unread_tail.empty();
+                            data.decimal_commas.count > 0 || data.stop.has_value() || !trailing_bytes.empty() ||
+                            past_end.has_value();
     if (!console_ok) {
         std::fprintf(stderr, "qorvalen: cannot write the report to standard output: %s\n",
                      platform::error_text(console_error).c_str());
@@ -360,7 +409,7 @@ int qorvalen_main(int argc, char** argv)
     run.settings = read_settings();
     if (const int status = read_command_line(run, argc, argv); status != 0)
         return status;
-    if (const int status = open_files(run, argc, argv); status != 0)
+    if (const int status = open_files(run); status != 0)
         return status;
     const opening_lines lines = read_opening_lines(run.input);
     if (!holds_columns(lines)) {

@@ -2,9 +2,12 @@
 
 #include "console_text.hpp"
 #include "numbers/char_classes.hpp"
+#include "platform/platform.hpp"
 #include "streams/text_input.hpp"
 
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 namespace qorvalen {
 
@@ -33,6 +36,46 @@ std::string shortened(std::string_view text)
     return printable(text.substr(0, max_quoted_field)) + "...";
 }
 
+// The count with its noun, which takes an "s" unless the count is 1.
+std::string counted(std::int64_t count, const std::string& noun)
+{
+    return number(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// The text in double quotes with its tabs as \t, as a table's heading is
+// written, and its other control bytes as \xHH.
+std::string quoted_with_tabs(std::string_view text)
+{
+    std::string shown(1, '"');
+    for (const char c : text)
+        shown += c == '\t' ? std::string("\\t") : printable(std::string_view(&c, 1));
+    return shown + '"';
+}
+
+// A fix to a table's text, with the separator or marker it is about.
+struct fix_step {
+    platform::text_fix fix;
+    std::string_view text;
+};
+
+// The command that makes the fixes to the input, one after the other, and
+// converts the result with this run's arguments.
+std::string fixing_command(const run_findings& found, std::initializer_list<fix_step> steps)
+{
+    static const std::string standard_input = "-";
+    std::string command = found.input_path == standard_input ? "... | " : "";
+    const std::string* path = &found.input_path; // the later steps read the earlier ones' text
+    for (const fix_step& step : steps) {
+        command.append(platform::text_fix_command(step.fix, step.text, found.headrows, *path)).append(" | ");
+        path = &standard_input;
+    }
+    return printable(command.append(found.piped_command));
+}
+
+// How the second header row's date heading is written so that the columns
+// are counted past it and it reads as four numbers.
+constexpr const char* date_heading_as_written = "00\\t00\\t00\\t00\\t";
+
 // The text in double quotes, shortened.
 std::string quoted(std::string_view text)
 {
@@ -48,16 +91,17 @@ void warn_about_header(const run_findings& found)
     if (header.second_row_read && !header.date_fields_read && found.column_count > 0)
         warn(found, header.second_row_line,
              "the second header row does not begin with four numbers (" + quoted(header.date_stop.text) +
-                 " is no number), so its " + number(found.column_count) + " column values were written as 0.000");
+                 " is no number), so its " + counted(found.column_count, "column value") +
+                 (found.column_count == 1 ? " was" : " were") + " written as 0.000; begin it with " +
+                 date_heading_as_written + ", then the catchments' numbers, separated by tabs");
     if (header.rows_found < found.headrows) {
         warn(found, 0,
-             "the input ends after " + number(header.rows_found) + " of the " + number(found.headrows) +
-                 " header rows; no data row was converted");
+             "the input ends after " + number(header.rows_found) + " of the " +
+                 counted(found.headrows, "header row") + "; no data row was converted");
         return;
     }
     if (found.data.rows == 0 && !found.data.stop)
-        warn(found, 0, "there are no data rows after the " + number(header.rows_found) +
-                           " header rows");
+        warn(found, 0, "there are no data rows after the " + counted(header.rows_found, "header row"));
 }
 
 // The first row that ran onto a later line, the second header row or a data row.
@@ -78,8 +122,30 @@ void warn_about_run_on_rows(const run_findings& found)
                                        ", may be more than the rows hold)";
     warn(found, first.first_line,
          std::string(header.count > 0 ? "the second header row" : "the row") + " holds only " +
-             number(first.first_detail) + " of its " + number(found.column_count) +
-             " values on its line, so it runs onto the next line, the rest of which is dropped" + hint);
+             number(first.first_detail) + " of its " + counted(found.column_count, "value") +
+             " on its line, so it runs onto the next line, the rest of which is dropped" + hint);
+}
+
+// Counts the fields, runs of characters other than white space, in text.
+std::int64_t field_starts(std::string_view text)
+{
+    std::int64_t starts = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        starts += !is_white_space(text[at]) && (at == 0 || is_white_space(text[at - 1]));
+    return starts;
+}
+
+// Tells whether blanks rather than tabs part fields of text.
+bool parted_by_blanks(std::string_view text)
+{
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        if (text[at] != ' ' || is_white_space(text[at - 1]))
+            continue;
+        const std::size_t next = text.find_first_not_of(' ', at);
+        if (next != std::string_view::npos && !is_white_space(text[next]))
+            return true;
+    }
+    return false;
 }
 
 // Values left out by a column count that stopped early in the second
@@ -93,43 +159,83 @@ void warn_about_left_over_fields(const run_findings& found)
     const std::int64_t values = found.column_count + left_over.first_detail;
     const column_scan& scan = found.scan;
     std::string where = scan.word.empty()
-                            ? "the second header row holds only " + number(found.column_count) +
-                                  " tab-separated column fields past its date heading"
+                            ? "the second header row holds only " +
+                                  counted(found.column_count, "tab-separated column field") + " past its date heading"
                             : "the column count stopped at field " + number(scan.field) +
                                   " of the second header row, " + quoted(scan.word) +
                                   ", which does not begin with a nonzero number";
+    std::string fix = "put the catchments' numbers in the second header row";
+    const std::string_view heading = std::string_view(found.second_row).substr(0, date_heading_chars);
+    const std::string_view columns = std::string_view(found.second_row).substr(heading.size());
+    const bool heading_misplaced = field_starts(heading) != 4 || !is_white_space(heading.back());
+    const bool blanks = parted_by_blanks(heading_misplaced ? found.second_row : columns);
+    if (heading_misplaced || blanks) {
+        where += ": ";
+        if (heading_misplaced)
+            where += "the first " + number(date_heading_chars) + " characters, " + quoted_with_tabs(heading) +
+                     ", were taken as the date heading" + (blanks ? ", and " : "");
+        if (blanks)
+            where += "the fields past it are counted by tabs, not blanks";
+        fix = std::string("begin the row with ") + date_heading_as_written +
+              " and part the catchments' numbers by tabs: " +
+              fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
+    }
     warn(found, left_over.first_line,
-         "the row holds " + number(values) + " values, of which only the first " + number(found.column_count) +
-             " were converted: " + where + "; give the number of data columns as the fourth argument (" +
-             found.command + " " + number(values) + ") or put the catchments' numbers in the second header row");
+         "the row holds " + counted(values, "value") + ", of which only the first " + number(found.column_count) +
+             (found.column_count == 1 ? " was" : " were") + " converted: " + where +
+             "; give the number of data columns as the fourth argument (" + found.command + " " + number(values) +
+             ") or " + fix);
+}
+
+// Tells whether text holds the separator between two digits, as "1,5"
+// holds a comma.
+bool parted_by(std::string_view text, char separator)
+{
+    for (std::size_t at = 1; at + 1 < text.size(); ++at)
+        if (text[at] == separator && is_digit(text[at - 1]) && is_digit(text[at + 1]))
+            return true;
+    return false;
 }
 
 // The hint a stop on a field gives: fields parted by other characters than
-// white space, a missing-value marker, or a header row taken for data.
+// white space, a missing-value marker, or a header row taken for data, with
+// the command that fixes the table where there is one.
 std::string stop_hint(const run_findings& found, const data_stop& stop)
 {
     const std::string& text = stop.at.text;
-    auto parted_by = [&text](char separator) {
-        for (std::size_t at = 1; at + 1 < text.size(); ++at)
-            if (text[at] == separator && is_digit(text[at - 1]) && is_digit(text[at + 1]))
-                return true;
-        return false;
-    };
-    for (const char separator : {';', ','})
-        if ((separator == ';' && text.find(';') != std::string::npos) || parted_by(separator))
-            return std::string(" (fields here are separated by white space, tabs or blanks, not \"") + separator + "\")";
+    for (const char separator : {';', ','}) {
+        if ((separator == ';' && text.find(';') != std::string::npos) || parted_by(text, separator)) {
+            const std::string_view separator_text(&separator, 1);
+            const std::string command =
+                separator == ';' && parted_by(text, ',')
+                    ? fixing_command(found, {{platform::text_fix::separators_to_tabs, separator_text},
+                                             {platform::text_fix::decimal_commas_to_points, {}}})
+                    : fixing_command(found, {{platform::text_fix::separators_to_tabs, separator_text}});
+            return std::string(" (fields here are separated by white space, tabs or blanks, not \"") + separator +
+                   "\"; to separate them by tabs: " + command + ")";
+        }
+    }
+    // A stop where the first data row should begin: a header row, most
+    // likely, when the row's first field is no number or a word.
+    const bool word = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+    const bool first_field = stop.at.line == found.data.first_row_line && found.data.rows == 0;
+    const std::string header_hint =
+        (word && stop.at.line == found.data.first_row_line && found.data.rows <= 1) || first_field
+            ? "if line " + number(stop.at.line) + " is a header row, the header row count, argument 3, is larger than " +
+                  number(found.headrows)
+            : "";
     std::string lower;
     for (const char c : text)
         lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     for (const char* marker : {"na", "n/a", "nan", "-", "--", "null", "none", "missing", "?"})
         if (lower == marker)
-            return " (missing values must be numbers here, such as -9999, which is written as 0)";
-    // A word where the first data row should begin: a header row, most likely.
-    const bool word = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-    if (word && stop.at.line == found.data.first_row_line && found.data.rows <= 1)
-        return " (if line " + number(stop.at.line) + " is a header row, the header row count, argument 3, is larger than " +
-               number(found.headrows) + ")";
-    return "";
+            return " (" +
+                   (header_hint.empty() ? "missing values must be numbers here, such as -9999, which is written as 0: " +
+                                              fixing_command(found, {{platform::text_fix::marker_to_number, text}})
+                                        : header_hint + "; missing values must be numbers here, such as -9999, "
+                                                        "which is written as 0") +
+                   ")";
+    return header_hint.empty() ? "" : " (" + header_hint + ")";
 }
 
 void warn_about_stop(const run_findings& found)
@@ -157,7 +263,8 @@ void warn_about_decimal_commas(const run_findings& found)
     std::string quote(1, '"');
     quote.append(read_as).append(printable(text.substr(number.size()))).append(1, '"');
     warn(found, data.decimal_commas.first_line,
-         quote + " was read as " + read_as + ": numbers here take a full stop as the decimal point");
+         quote + " was read as " + read_as + ": numbers here take a full stop as the decimal point; to write them so: " +
+             fixing_command(found, {{platform::text_fix::decimal_commas_to_points, {}}}));
 }
 
 void warn_about_data_like_header_row(const run_findings& found)
@@ -166,8 +273,22 @@ void warn_about_data_like_header_row(const run_findings& found)
     if (header.data_like.count > 0)
         warn(found, header.data_like.first_line,
              "header row " + number(header.data_like_row) + " reads as a data row (4 date fields and " +
-                 number(header.data_like.first_detail) + " values); if it is one, the header row count (argument 3) is " +
+                 counted(header.data_like.first_detail, "value") + "); if it is one, the header row count (argument 3) is " +
                  number(header.data_like_row - 1));
+}
+
+// A byte 26 that ended the table where more than white space followed it:
+// a table joined to another file, or a stray byte.
+void warn_about_end_of_file_byte(const run_findings& found)
+{
+    if (!found.past_end)
+        return;
+    const std::int64_t bytes = found.past_end->bytes;
+    warn(found, found.data.end_line,
+         "a byte 26 (Ctrl-Z) ends the table here, as it ends a text file of old, and " +
+             (bytes >= 0 ? "the " + counted(bytes, "byte") + " after it were" : std::string("what follows it was")) +
+             " not read; to read the rest as well, take the byte out: " +
+             fixing_command(found, {{platform::text_fix::end_of_file_bytes_dropped, {}}}));
 }
 
 void print_total(const run_findings& found, const char* what, std::int64_t count)
@@ -186,8 +307,9 @@ void print_warnings(const run_findings& found)
     warn_about_left_over_fields(found);
     warn_about_decimal_commas(found);
     warn_about_stop(found);
-    if (!found.unread_tail.empty())
-        warn(found, 0, found.unread_tail);
+    if (!found.trailing_bytes.empty())
+        warn(found, 0, found.trailing_bytes);
+    warn_about_end_of_file_byte(found);
     const std::int64_t ran_on = found.header.ran_on.count + found.data.ran_on.count;
     print_total(found, "rows that ran onto a later line", ran_on);
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);

@@ -3,6 +3,7 @@
 #include "tables/tables.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qorvalen {
@@ -15,9 +16,13 @@ struct run_findings {
     bool columns_counted = false; // counted in the second header row, not given
     column_scan scan;             // how they were counted
     std::string command;          // the run's command line up to its header row count, for hints
+    std::string input_path;       // as given, "-" for standard input
+    std::string piped_command;    // the run's command line reading standard input, for hints
+    std::string second_row;       // the input's second line, as the column count read it
     header_end header;
     findings data;
-    std::string unread_tail; // the bytes after the last compressed stream that were not read, in words
+    std::string trailing_bytes; // the bytes after the last compressed stream that were not read, in words
+    std::optional<unread_tail> past_end; // what a byte 26 left unread, when it was more than white space
 };
 
 // Prints on standard error one line for the first place of each kind of

@@ -38,6 +38,11 @@ const compressed_format* compressed_format_of(std::string_view first_bytes) noex
     return nullptr;
 }
 
+const compressed_format* zip_format() noexcept
+{
+    return &zip;
+}
+
 const char* wide_text_encoding_of(std::string_view first_bytes) noexcept
 {
     using namespace std::string_view_literals;

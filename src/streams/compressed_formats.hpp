@@ -26,6 +26,9 @@ constexpr std::size_t compressed_magic_bytes = 10;
 // for a file of none of them, which is then read as a table.
 const compressed_format* compressed_format_of(std::string_view first_bytes) noexcept;
 
+// The zip format, whose archives' files can be named.
+const compressed_format* zip_format() noexcept;
+
 // Returns the wide text encoding that the first bytes of a file show, for
 // iconv ("UTF-16LE", "UTF-32BE", "UTF-16" with a byte-order mark), or
 // nullptr for none: the file begins with the mark FF FE or FE FF, or one of
