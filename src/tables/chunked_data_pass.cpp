@@ -69,8 +69,10 @@ private:
         }
         if (piece.begin < 0) { // no line begins in its stretch
             found_.append(piece.found, line_); // a read that failed, at most
-            if (piece.how == rows_end::input_ended)
+            if (piece.how == rows_end::input_ended) {
+                found_.end_line = line_;
                 return false;
+            }
             pipeline_.done_with(k_++);
             return true;
         }
