@@ -58,6 +58,7 @@ struct run_state {
     run_settings settings;
     column_scan scan; // how the columns were counted, when they were
     std::string second_row;    // the input's second line, for the warnings
+    std::string decompressing; // the command that decompresses the input, when it is read so
     std::string piped_command; // the command line, reading standard input, for the hints
 };
 
@@ -137,6 +138,7 @@ int read_compressed_input(run_state& run)
         return 0;
     if (format->kind && can_decode(*format->kind)) {
         run.input.decompress(*format->kind);
+        run.decompressing = format->decompress;
         return 0;
     }
     // The files of a zip archive given by name are named from its directory,
@@ -367,7 +369,8 @@ int finish(run_state& run, const header_end& header, const findings& data)
     command.append(" ").append(platform::shell_quoted(run.output_path));
     command.append(" ").append(std::to_string(run.headrows));
     print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given, run.scan, command,
-                    run.input_path, run.piped_command, run.second_row, header, data, trailing_bytes, past_end});
+                    run.input_path, run.decompressing, run.piped_command, run.second_row, header, data, trailing_bytes,
+                    past_end});
     // Not row for row: the input ended inside the header rows, a row ran on
     // to a later line, a value was not read as written (a decimal comma), the
     // conversion stopped before the end, bytes after the last compressed

@@ -65,6 +65,10 @@ std::string fixing_command(const run_findings& found, std::initializer_list<fix_
     static const std::string standard_input = "-";
     std::string command = found.input_path == standard_input ? "... | " : "";
     const std::string* path = &found.input_path; // the later steps read the earlier ones' text
+    if (!found.decompressing.empty() && found.input_path != standard_input) {
+        command.append(found.decompressing).append(" ").append(platform::shell_quoted(found.input_path)).append(" | ");
+        path = &standard_input;
+    }
     for (const fix_step& step : steps) {
         command.append(platform::text_fix_command(step.fix, step.text, found.headrows, *path)).append(" | ");
         path = &standard_input;
@@ -169,7 +173,9 @@ void warn_about_left_over_fields(const run_findings& found)
     const std::string_view columns = std::string_view(found.second_row).substr(heading.size());
     const bool heading_misplaced = field_starts(heading) != 4 || !is_white_space(heading.back());
     const bool blanks = parted_by_blanks(heading_misplaced ? found.second_row : columns);
-    if (heading_misplaced || blanks) {
+    // Where the count ran out of tab-separated fields, the row's date
+    // heading or its blanks are the likely cause; a word ends it otherwise.
+    if (scan.word.empty() && (heading_misplaced || blanks)) {
         where += ": ";
         if (heading_misplaced)
             where += "the first " + number(date_heading_chars) + " characters, " + quoted_with_tabs(heading) +

@@ -17,6 +17,7 @@ struct run_findings {
     column_scan scan;             // how they were counted
     std::string command;          // the run's command line up to its header row count, for hints
     std::string input_path;       // as given, "-" for standard input
+    std::string decompressing;    // the command that decompresses it, when it was
     std::string piped_command;    // the run's command line reading standard input, for hints
     std::string second_row;       // the input's second line, as the column count read it
     header_end header;

@@ -36,7 +36,7 @@ std::string table()
         text += "2000 1 " + std::to_string(row / 24 % 28 + 1) + " " + std::to_string(row % 24 + 1) + " " +
                 std::to_string(random() % 5000) + ".5 " + std::to_string(random() % 900) + " 0." +
                 std::to_string(random() % 1000) + "\n";
-    return text + "2000 2 1 1 nan 1 1\n";
+    return text + "2000 2 1 1 bad 1 1\n";
 }
 
 struct format_case {
