@@ -82,7 +82,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
     // row included, is dropped after the first row.
     conversion_case{"LoneCarriageReturnIsNoLineEnd", "1 1 2 2 1 2\r1 1 2 3 4 5\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, "in.txt:6: the row holds 8 values, of which only the first 2 were converted"},
+    // A byte 26 ends the input where it stands: before more of the table
+    // that is said and the status is 4; before white space and more bytes 26
+    // alone, as editors of old end and pad a text, nothing is said. The
+    // bytes after it are counted from the file's size.
     conversion_case{"Byte26EndsTheInput", "1 1 2 2 1 2\n\x1a" "1 1 2 3 4 5\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 4,
+                    "qorvalen: warning: in.txt:7: a byte 26 (Ctrl-Z) ends the table here, as it ends a text file of "
+                    "old, and the 12 bytes after it were not read; to read the rest as well, take the byte out: "},
+    conversion_case{"Byte26InsideALine", "1 1 2 2 1 2\x1a" "1 1 2 3 4 5\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 4, "in.txt:6: a byte 26 (Ctrl-Z) ends the table here"},
+    // Text far past it, after more white space than a block holds in the
+    // threads.* runs.
+    conversion_case{"Byte26BeforeWhiteSpaceAndText", "1 1 2 2 1 2\n\x1a" + std::string(40, '\n') + "\x1a \tend\n",
+                    "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 4, "in.txt:7: a byte 26 (Ctrl-Z) ends the table here, "
+                    "as it ends a text file of old, and the 47 bytes after it were not read"},
+    conversion_case{"Byte26AtTheEnd", "1 1 2 2 1 2\r\n\x1a", "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
+    conversion_case{"Byte26Padding", "1 1 2 2 1 2\r\n\x1a" + std::string(100, '\x1a') + "\r\n \t\v\f\x1a",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
     conversion_case{"EmptyLinesPassedOver", "\n1 1 2 2 1 2\n\n\n1 1 2 3 4 5\n\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n1\t1\t2\t3\t0.25000\t0.20000\r\n", "", 0, ""},
@@ -226,7 +242,7 @@ TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)
     std::string input = "t\n00\t00\t00\t00";
     constexpr int columns = 24;
     for (int column = 1; column <= columns; ++column)
-        input += "\t" + std::to_string(column);
+        input.append("\t").append(std::to_string(column));
     input += "\n3\n4\n5\n";
     for (int row = 0; row < 8000; ++row) {
         input += "2000 1 1 " + std::to_string(row % 24 + 2);

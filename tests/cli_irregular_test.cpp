@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +30,22 @@ const std::string header_out = "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t103.0
 const std::string rows_in = "2000 1 1 2 4 5 8\n2000 1 1 3 2 1 0\n";
 const std::string rows_out = "2000\t1\t1\t2\t0.25000\t0.20000\t0.12500\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n";
 const std::string w = "qorvalen: warning: in.txt";
+
+// The commands the hints give to fix in.txt, in each system's shell.
+const std::string second_row_fix = test_support::shell_text(
+    "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1' in.txt",
+    "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
+    "(-split $_ | Select-Object -Skip 4)) -join \"`t\" } else { $_ } }");
+const std::string decimal_comma_fix = test_support::shell_text(
+    "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'", "ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }");
+std::string separator_fix(char separator)
+{
+    return test_support::shell_text(std::string("tr '") + separator + "' '\\t' < in.txt",
+                                    std::string("Get-Content 'in.txt' | ForEach-Object { $_ -replace '\\") +
+                                        separator + "', \"`t\" }");
+}
+const std::string read_in = test_support::shell_text(" in.txt", "");
+const std::string read_in_first = test_support::shell_text("", "Get-Content 'in.txt' | ");
 
 struct irregular_case {
     const char* name;
@@ -103,10 +121,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
                    "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
                    "1 columns \n",
-                   w + ":6: the row holds 3 values, of which only the first 1 were converted: the second header "
-                       "row holds only 1 tab-separated column fields past its date heading; give the number of data "
-                       "columns as the fourth argument (qorvalen in.txt out.txt 5 3) or put the catchments' numbers "
-                       "in the second header row\n" + w + ": lines with fields that were not converted: 2\n", 0},
+                   w + ":6: the row holds 3 values, of which only the first 1 was converted: the second header "
+                       "row holds only 1 tab-separated column field past its date heading: the fields past it are "
+                       "counted by tabs, not blanks; give the number of data columns as the fourth argument "
+                       "(qorvalen in.txt out.txt 5 3) or begin the row with 00\\t00\\t00\\t00\\t and part the "
+                       "catchments' numbers by tabs: " + second_row_fix + " | qorvalen - out.txt\n" + w +
+                       ": lines with fields that were not converted: 2\n", 0},
+    // A date heading shorter than 12 characters: the first catchment's
+    // number is taken into it, and the last catchment is not converted.
+    irregular_case{"ShortDateHeading", "title\n0\t0\t0\t0\t101\t102\t103\nthird\nfourth\nfifth\n" + rows_in, {},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t0.25000\t0.20000\r\n2000\t1\t1\t3\t0.50000\t1.00000\r\n",
+                   "2 columns \n",
+                   w + ":6: the row holds 3 values, of which only the first 2 were converted: the second header "
+                       "row holds only 2 tab-separated column fields past its date heading: the first 12 characters, "
+                       "\"0\\t0\\t0\\t0\\t101\\t\", were taken as the date heading; give the number of data columns "
+                       "as the fourth argument (qorvalen in.txt out.txt 5 3) or begin the row with 00\\t00\\t00\\t00\\t "
+                       "and part the catchments' numbers by tabs: " + second_row_fix + " | qorvalen - out.txt\n" + w +
+                       ": lines with fields that were not converted: 2\n", 0},
+    irregular_case{"ShortDateHeadingOfBlanks", "title\n0 0 0 0 101 102 103\nthird\nfourth\nfifth\n" + rows_in, {},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
+                   "1 columns \n",
+                   w + ":6: the row holds 3 values, of which only the first 1 was converted: the second header "
+                       "row holds only 1 tab-separated column field past its date heading: the first 12 characters, "
+                       "\"0 0 0 0 101 \", were taken as the date heading, and the fields past it are counted by tabs, "
+                       "not blanks; give the number of data columns as the fourth argument (qorvalen in.txt out.txt 5 3) "
+                       "or begin the row with 00\\t00\\t00\\t00\\t and part the catchments' numbers by tabs: " +
+                       second_row_fix + " | qorvalen - out.txt\n" + w +
+                       ": lines with fields that were not converted: 2\n", 0},
     irregular_case{"FirstColumnsAskedFor", header_in + rows_in, {"5", "1"},
                    "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
                    "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
@@ -117,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    {}, "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n" + rows_out,
                    "3 columns \n",
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 3 "
-                       "column values were written as 0.000\n", 0},
+                       "column values were written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
+                       "numbers, separated by tabs\n", 0},
 
     // More header rows than the file holds: nothing is converted.
     irregular_case{"HeaderRowsBeyondTheFile", header_in + rows_in, {"1000000"},
@@ -138,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
     irregular_case{"DecimalCommaInTheLastColumn", header_in + "2000 1 1 2 4 5 1,5\n2000 1 1 3 2 1 0,25\n", {},
                    header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t1.00000\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n",
                    "3 columns \n",
-                   w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point\n" + w +
+                   w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point; to write them "
+                       "so: " + read_in_first + decimal_comma_fix + read_in + " | qorvalen - out.txt\n" + w +
                        ": values with a decimal comma: 2\n", 4},
     // A long number is quoted cut, the comma still shown.
     irregular_case{"DecimalCommaAfterALongNumber", header_in + "2000 1 1 2 4 5 " + std::string(100, '2') + ",5\n", {},
@@ -149,29 +194,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
     // In any other column the comma then stops the conversion.
     irregular_case{"DecimalCommaInAnotherColumn", header_in + "2000 1 1 2 4 1,5 8\n" + rows_in, {"5", "3"},
                    header_out + "2000\t1\t1\t2\t0.25000\t1.00000\r\n", "3 columns 101\t102\t103\n\n",
-                   w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point\n" + w +
+                   w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point; to write them "
+                       "so: " + read_in_first + decimal_comma_fix + read_in + " | qorvalen - out.txt 5 3\n" + w +
                        ":6: cannot read \",5\" as a number; the conversion stopped there\n" + w +
                        ": values with a decimal comma: 1\n", 4},
     // A spreadsheet's export with semicolons, and a table of commas.
     irregular_case{"SemicolonSeparators", header_in + "2000;07;01;01;0,061;0,116;0,095\n", {},
                    header_out, "3 columns \n",
                    w + ":6: cannot read \";07;01;01;0,061;0,116;0,095\" as a number; the conversion stopped there "
-                       "(fields here are separated by white space, tabs or blanks, not \";\")\n", 4},
+                       "(fields here are separated by white space, tabs or blanks, not \";\"; to separate them by tabs: " +
+                       separator_fix(';') + " | " + decimal_comma_fix + " | qorvalen - out.txt)\n", 4},
     irregular_case{"CommaSeparators", header_in + "2000,7,1,1,4,5,8\n", {},
                    header_out, "3 columns \n",
                    w + ":6: cannot read \",7,1,1,4,5,8\" as a number; the conversion stopped there (fields here are "
-                       "separated by white space, tabs or blanks, not \",\")\n", 4},
+                       "separated by white space, tabs or blanks, not \",\"; to separate them by tabs: " +
+                       separator_fix(',') + " | qorvalen - out.txt)\n", 4},
     // A missing value written as a marker.
     irregular_case{"MissingValueMarker", header_in + rows_in + "2000 1 1 4 NA 5 8\n", {},
                    header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
                    w + ":8: cannot read \"NA\" as a number; the conversion stopped there (missing values must be "
-                       "numbers here, such as -9999, which is written as 0)\n", 4},
+                       "numbers here, such as -9999, which is written as 0: " +
+                       test_support::shell_text(
+                           "awk 'NR > 5 { for (i = 1; i <= NF; i++) if ($i == \"NA\") $i = -9999 } 1' in.txt",
+                           "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) "
+                           "{ $_ -replace '(?<=^|\\s)NA(?=\\s|$)', '-9999' } else { $_ } }") +
+                       " | qorvalen - out.txt)\n", 4},
     // Header row counts one off: too small, the stop says so; too large,
     // the row that reads as data.
     irregular_case{"HeaderRowCountTooSmall", "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nYY MM DD HH\n" + rows_in,
                    {"4"}, "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t103.000\r\nthird\r\nfourth\r\n", "3 columns \n",
                    w + ":5: cannot read \"YY\" as a number; the conversion stopped there (if line 5 is a header row, "
                        "the header row count, argument 3, is larger than 4)\n", 4},
+    // A header row of a missing-value marker alone, taken for the first
+    // data row: both readings are named, and no command that would turn the
+    // header row into data.
+    irregular_case{"HeaderRowCountTooSmallAtAMarker", "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\n-\n" + rows_in,
+                   {"4"}, "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t103.000\r\nthird\r\nfourth\r\n", "3 columns \n",
+                   w + ":5: cannot read \"-\" as a number; the conversion stopped there (if line 5 is a header row, "
+                       "the header row count, argument 3, is larger than 4; missing values must be numbers here, such "
+                       "as -9999, which is written as 0)\n", 4},
     irregular_case{"HeaderRowCountTooLarge", header_in + rows_in, {"6"},
                    header_out + "2000 1 1 2 4 5 8\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n", "3 columns \n",
                    w + ":6: header row 6 reads as a data row (4 date fields and 3 values); if it is one, the header "
@@ -182,8 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
                    "1 columns Enns\n",
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 1 "
-                       "column values were written as 0.000\n" + w +
-                       ":6: the row holds 3 values, of which only the first 1 were converted: the column count stopped "
+                       "column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
+                       "numbers, separated by tabs\n" + w +
+                       ":6: the row holds 3 values, of which only the first 1 was converted: the column count stopped "
                        "at field 1 of the second header row, \"Enns\", which does not begin with a nonzero number; "
                        "give the number of data columns as the fourth argument (qorvalen in.txt out.txt 5 3) or put "
                        "the catchments' numbers in the second header row\n" +
@@ -261,6 +323,70 @@ TEST_F(Irregular, ArchivesAreRefusedBeforeTheOutputIsTouched)
     EXPECT_EQ(run_tool({"in.txt", "out.txt"}, folder.path()).status, 0);
 }
 
+// The little-endian bytes of a number.
+std::string little_endian(std::uint32_t value, int bytes)
+{
+    std::string text;
+    for (int at = 0; at < bytes; ++at)
+        text += static_cast<char>(value >> (8 * at) & 0xff);
+    return text;
+}
+
+// The CRC-32 of bytes, as zip archives check their files.
+std::uint32_t crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xffffffff;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0xedb88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A zip archive of the files given, stored as they are: a local header and
+// the bytes of each, then the central directory and the record that ends it.
+std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string archive;
+    std::string directory;
+    for (const auto& [name, bytes] : files) {
+        const std::string sizes = little_endian(crc32(bytes), 4) +
+                                  little_endian(static_cast<std::uint32_t>(bytes.size()), 4) +
+                                  little_endian(static_cast<std::uint32_t>(bytes.size()), 4);
+        const std::string name_size = little_endian(static_cast<std::uint32_t>(name.size()), 2);
+        directory += "PK\x01\x02" + little_endian(20, 2) + little_endian(10, 2) + std::string(8, '\0') + sizes +
+                     name_size + std::string(8, '\0') + little_endian(0, 4) +
+                     little_endian(static_cast<std::uint32_t>(archive.size()), 4) + name;
+        archive += "PK\x03\x04" + little_endian(10, 2) + std::string(8, '\0') + sizes + name_size +
+                   little_endian(0, 2) + name + bytes;
+    }
+    const std::string count = little_endian(static_cast<std::uint32_t>(files.size()), 2);
+    return archive + directory + "PK\x05\x06" + std::string(4, '\0') + count + count +
+           little_endian(static_cast<std::uint32_t>(directory.size()), 4) +
+           little_endian(static_cast<std::uint32_t>(archive.size()), 4) + little_endian(0, 2);
+}
+
+// A zip archive given by name is refused naming its files and the command
+// that takes out the first, whose table then converts.
+TEST_F(Irregular, ZipArchivesNameTheirFiles)
+{
+    write_file(folder / "c2.zip", stored_zip({{"a.txt", header_in + rows_in}, {"d/", ""}, {"b c.txt", header_in}}));
+    write_file(folder / "out.txt", "kept");
+    const auto run = run_tool({"c2.zip", "out.txt"}, folder.path());
+    EXPECT_EQ(run.out, banner);
+    EXPECT_EQ(run.err, test_support::as_program_says(
+                           "qorvalen: cannot read 'c2.zip': it is a zip archive, which holds 2 files: a.txt, b c.txt; "
+                           "take one table out of it at a time: unzip -p c2.zip a.txt | qorvalen - out.txt\n"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(read_file(folder / "out.txt"), "kept");
+    if (test_support::testing_windows_program() || run_shell("unzip -v", folder.path()).status != 0)
+        return;
+    const auto taken = run_shell("unzip -p c2.zip a.txt | \"$QORVALEN\" - out.txt", folder.path());
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out);
+}
+
 TEST_F(Irregular, OpenFailuresSayWhy)
 {
     const struct {
@@ -312,10 +438,11 @@ TEST_F(Irregular, AMillionIrregularRowsWriteAFewLines)
         table += "2000 1 1 2 4 5 8\n2000 1 1 3 2\n";
     write_file(folder / "in.txt", table);
     const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
-    EXPECT_EQ(run.err, test_support::as_program_says(w + ":6: the row holds 3 values, of which only the first 1 were converted: the second "
-                           "header row holds only 1 tab-separated column fields past its date heading; give the "
-                           "number of data columns as the fourth argument (qorvalen in.txt out.txt 5 3) or put the "
-                           "catchments' numbers in the second header row\n" +
+    EXPECT_EQ(run.err, test_support::as_program_says(w + ":6: the row holds 3 values, of which only the first 1 was converted: the second "
+                           "header row holds only 1 tab-separated column field past its date heading: the fields past it "
+                           "are counted by tabs, not blanks; give the number of data columns as the fourth argument "
+                           "(qorvalen in.txt out.txt 5 3) or begin the row with 00\\t00\\t00\\t00\\t and part the "
+                           "catchments' numbers by tabs: " + second_row_fix + " | qorvalen - out.txt\n" +
                            w + ": lines with fields that were not converted: 100000\n"));
     EXPECT_EQ(run.status, 0);
 }

@@ -140,26 +140,46 @@ TEST(ChunkedConversionFaults, WriteErrorStopsTheThreads)
     }
 }
 
-// A conversion that stops at an unreadable value ends at once, as with one
-// thread, also while its pipe stays open with nothing more coming: the
-// thread reading the pipe does not hold the run until the writer closes it.
+// A conversion that stops at an unreadable value, or at a byte 26, ends at
+// once, as with one thread, also while its pipe stays open with nothing more
+// coming: the thread reading the pipe does not hold the run until the writer
+// closes it. What follows a byte 26 is judged by what came with it.
 TEST(ChunkedConversionFromAPipe, StopsWhileThePipeStaysOpen)
 {
     SKIP_FOR_WINDOWS_PROGRAM("FIFOs");
     temp_folder folder;
-    write_file(folder / "table.txt", header + rows(200) + "2000 9 9 9 1 nan\n" + rows(10));
-    for (const char* threads : {"1", "4"}) {
-        const auto run = test_support::run_shell(
-            std::string("rm -f feed; mkfifo feed; QORVALEN_THREADS=") + threads + " \"$QORVALEN\" feed out.txt & tool=$!\n"
-            "waited=0\n"
-            "{ cat table.txt; while kill -0 $tool 2>/dev/null && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done; } >feed\n"
-            "wait $tool; status=$?\n"
-            "[ $waited -lt 600 ] || echo 'it waited for the pipe to close' >&2\n"
-            "exit $status\n",
-            folder.path());
-        EXPECT_EQ(run.status, 4) << threads << " threads";
-        EXPECT_NE(run.err.find("feed:206: cannot read \"nan\""), std::string::npos) << threads << " threads: " << run.err;
-        EXPECT_EQ(run.err.find("it waited"), std::string::npos) << threads << " threads";
+    const struct {
+        const char* name;
+        std::string table;
+        int status;
+        std::string err; // what standard error must hold; empty: nothing at all
+    } cases[] = {
+        {"UnreadableValue", header + rows(200) + "2000 9 9 9 1 nan\n" + rows(10), 4, "feed:206: cannot read \"nan\""},
+        {"Byte26BeforeText", header + rows(200) + "\x1a" + rows(10), 4,
+         "qorvalen: warning: feed:206: a byte 26 (Ctrl-Z) ends the table here, as it ends a text file of old, and "
+         "what follows it was not read; to read the rest as well, take the byte out: tr -d '\\032' < feed | "
+         "qorvalen - out.txt\n"},
+        {"Byte26Padding", header + rows(200) + std::string(30, '\x1a') + "\r\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / "table.txt", c.table);
+        for (const char* threads : {"1", "4"}) {
+            const auto run = test_support::run_shell(
+                std::string("rm -f feed; mkfifo feed; QORVALEN_THREADS=") + threads + " \"$QORVALEN\" feed out.txt & tool=$!\n"
+                "waited=0\n"
+                "{ cat table.txt; while kill -0 $tool 2>/dev/null && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done; } >feed\n"
+                "wait $tool; status=$?\n"
+                "[ $waited -lt 600 ] || echo 'it waited for the pipe to close' >&2\n"
+                "exit $status\n",
+                folder.path());
+            const std::string where = std::string(c.name) + ", " + threads + " threads";
+            EXPECT_EQ(run.status, c.status) << where;
+            if (c.err.empty())
+                EXPECT_EQ(run.err, "") << where;
+            else
+                EXPECT_NE(run.err.find(c.err), std::string::npos) << where << ": " << run.err;
+            EXPECT_EQ(run.err.find("it waited"), std::string::npos) << where;
+        }
     }
 }
 

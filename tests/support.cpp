@@ -51,6 +51,11 @@ std::string as_program_says(std::string text)
     return text;
 }
 
+std::string shell_text(std::string posix, std::string windows)
+{
+    return testing_windows_program() ? windows : posix;
+}
+
 temp_folder::temp_folder()
 {
     std::random_device seed;

@@ -38,6 +38,11 @@ std::string compressed_formats_read();
 // name qorvalen.exe on Windows.
 std::string as_program_says(std::string text);
 
+// Returns the text the program under test gives where the systems differ,
+// as the commands of their shells do: posix, or windows for the Windows
+// program.
+std::string shell_text(std::string posix, std::string windows);
+
 // Skips a test that only a POSIX system can have (FIFOs, signals, closed
 // descriptors, pseudo-terminals, chattr, extended attributes, the builds
 // made for faults) when the program is the Windows one, saying why.
