@@ -28,9 +28,14 @@ void print_help(std::FILE* console)
         "tables:\n"
         "  The input holds the header rows, then one row per time step: year, month,\n"
         "  day and hour, then one value per column in mm per time step, separated by\n"
-        "  any white space. The output holds the same header rows, the second rewritten\n"
-        "  as YY MM DD HH and its numbers with 3 decimals, then one tab-separated row\n"
-        "  per time step with the reciprocals with 5 decimals. Its lines end in CR LF.\n"
+        "  any white space. The second header row is counted by tabs: its first 12\n"
+        "  characters are the date heading, then come the catchments' numbers, one\n"
+        "  per column, each after a tab: 00\\t00\\t00\\t00\\t101\\t102\\t103, say (\\t is a\n"
+        "  tab; the heading is read as four numbers, so YY MM DD HH would make the\n"
+        "  catchments' numbers 0). The output holds the same header rows, the second\n"
+        "  rewritten as YY MM DD HH and its numbers with 3 decimals, then one\n"
+        "  tab-separated row per time step with the reciprocals with 5 decimals. Its\n"
+        "  lines end in CR LF. A byte 26 (Ctrl-Z) ends the input where it stands.\n"
         "\n"
         "exit status:\n"
         "  0  the input was converted row for row, or --help and --version were\n"
@@ -45,8 +50,12 @@ void print_help(std::FILE* console)
         "     error): the conversion stopped at a row it could not read, which is\n"
         "     written with the values that could be read; a row ran onto a later\n"
         "     line; a value had a decimal comma; the input ended inside the\n"
-        "     header rows; or bytes after the last gzip member or bzip2 stream\n"
-        "     (trailing garbage) were not read\n"
+        "     header rows; bytes after the last gzip member or bzip2 stream
+"
+        "     (trailing garbage) were not read; or a byte 26 ended the table
+"
+        "     before more than white space
+"
         "  5  writing the output or the report on standard output failed\n",
         console);
 }

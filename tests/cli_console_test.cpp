@@ -46,7 +46,10 @@ TEST_F(Console, HelpAndVersion)
         const auto run = run_tool({flag}, folder.path());
         EXPECT_EQ(run.status, 0) << flag;
         EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
-        for (const char* part : {"headrows", "def=auto: 5", "- reads standard input", "CR LF", "exit status", "  5  "})
+        // The second row's tabs and heading, and the byte 26 among the
+        // causes of status 4, are named.
+        for (const char* part : {"headrows", "def=auto: 5", "- reads standard input", "CR LF", "exit status", "  5  ",
+                                 "counted by tabs", "00\\t00\\t00\\t00\\t101", "or a byte 26 ended the table"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
     const auto run = run_tool({"--version"}, folder.path());
