@@ -50,12 +50,9 @@ void print_help(std::FILE* console)
         "     error): the conversion stopped at a row it could not read, which is\n"
         "     written with the values that could be read; a row ran onto a later\n"
         "     line; a value had a decimal comma; the input ended inside the\n"
-        "     header rows; bytes after the last gzip member or bzip2 stream
-"
-        "     (trailing garbage) were not read; or a byte 26 ended the table
-"
-        "     before more than white space
-"
+        "     header rows; bytes after the last gzip member or bzip2 stream\n"
+        "     (trailing garbage) were not read; or a byte 26 ended the table\n"
+        "     before more than white space\n"
         "  5  writing the output or the report on standard output failed\n",
         console);
 }
