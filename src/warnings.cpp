@@ -221,26 +221,30 @@ std::string stop_hint(const run_findings& found, const data_stop& stop)
                    "\"; to separate them by tabs: " + command + ")";
         }
     }
-    // A stop where the first data row should begin: a header row, most
-    // likely, when the row's first field is no number or a word.
-    const bool word = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-    const bool first_field = stop.at.line == found.data.first_row_line && found.data.rows == 0;
-    const std::string header_hint =
-        (word && stop.at.line == found.data.first_row_line && found.data.rows <= 1) || first_field
-            ? "if line " + number(stop.at.line) + " is a header row, the header row count, argument 3, is larger than " +
-                  number(found.headrows)
-            : "";
     std::string lower;
     for (const char c : text)
         lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    for (const char* marker : {"na", "n/a", "nan", "-", "--", "null", "none", "missing", "?"})
-        if (lower == marker)
-            return " (" +
-                   (header_hint.empty() ? "missing values must be numbers here, such as -9999, which is written as 0: " +
-                                              fixing_command(found, {{platform::text_fix::marker_to_number, text}})
-                                        : header_hint + "; missing values must be numbers here, such as -9999, "
-                                                        "which is written as 0") +
-                   ")";
+    bool marker = false;
+    for (const char* name : {"na", "n/a", "nan", "-", "--", "null", "none", "missing", "?"})
+        marker = marker || lower == name;
+    // A stop where the first data row should begin: a header row, most
+    // likely, when it is the row's first field, or a word other than a
+    // missing-value marker in that row.
+    const bool word = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+    const bool in_first_row = stop.at.line == found.data.first_row_line;
+    const bool first_field = in_first_row && found.data.rows == 0;
+    const std::string header_hint =
+        first_field || (word && !marker && in_first_row && found.data.rows <= 1)
+            ? "if line " + number(stop.at.line) + " is a header row, the header row count, argument 3, is larger than " +
+                  number(found.headrows)
+            : "";
+    if (marker)
+        return " (" +
+               (header_hint.empty() ? "missing values must be numbers here, such as -9999, which is written as 0: " +
+                                          fixing_command(found, {{platform::text_fix::marker_to_number, text}})
+                                    : header_hint + "; missing values must be numbers here, such as -9999, "
+                                                    "which is written as 0") +
+               ")";
     return header_hint.empty() ? "" : " (" + header_hint + ")";
 }
 

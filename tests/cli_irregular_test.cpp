@@ -219,6 +219,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                            "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) "
                            "{ $_ -replace '(?<=^|\\s)NA(?=\\s|$)', '-9999' } else { $_ } }") +
                        " | qorvalen - out.txt)\n", 4},
+    // In the first data row, after its date fields, a marker is a missing
+    // value still, not a header row.
+    irregular_case{"MissingValueInTheFirstRow", header_in + "2000 1 1 2 4 nan 8\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.25000\r\n", "3 columns \n",
+                   w + ":6: cannot read \"nan\" as a number; the conversion stopped there (missing values must be "
+                       "numbers here, such as -9999, which is written as 0: " +
+                       test_support::shell_text(
+                           "awk 'NR > 5 { for (i = 1; i <= NF; i++) if ($i == \"nan\") $i = -9999 } 1' in.txt",
+                           "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) "
+                           "{ $_ -replace '(?<=^|\\s)nan(?=\\s|$)', '-9999' } else { $_ } }") +
+                       " | qorvalen - out.txt)\n", 4},
     // Header row counts one off: too small, the stop says so; too large,
     // the row that reads as data.
     irregular_case{"HeaderRowCountTooSmall", "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nYY MM DD HH\n" + rows_in,
