@@ -245,7 +245,8 @@ void explain_short_input(const run_state& run, const opening_lines& lines)
         reason = "the input has only one line";
     else
         reason = "its second line has " + std::to_string(lines.second.size()) +
-                 " characters, and the columns begin after the first 12";
+                 (lines.second.size() == 1 ? " character" : " characters") +
+                 ", and the columns begin after the first 12";
     const std::string& last = lines.too_long == 2 ? lines.second : lines.first;
     if ((lines.count == 1 || lines.too_long != 0) && last.find('\r') != std::string::npos)
         reason += std::string(lines.too_long != 0 ? " and holds" : ", which holds") +

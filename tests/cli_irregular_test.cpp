@@ -420,6 +420,9 @@ TEST_F(Irregular, OpenFailuresSayWhy)
         {"ShortSecondLine", "title\nYY\tMM\tDD\tHH\n", {"in.txt", "out.txt"}, "error reading input file\n",
          "qorvalen: cannot read 'in.txt': its second line has 12 characters, and the columns begin after the "
          "first 12\n", 2},
+        {"EmptySecondLine", "title\n\n", {"in.txt", "out.txt"}, "error reading input file\n",
+         "qorvalen: cannot read 'in.txt': its second line has 1 character, and the columns begin after the "
+         "first 12\n", 2},
     };
     for (const auto& c : cases) {
         write_file(folder / "in.txt", c.input);
