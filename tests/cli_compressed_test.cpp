@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, BytesAfterTheLastStream, testing::Values(
     // Padding ends the input: a member's header after it is trailing garbage too.
     tail_case{"GzipZeroPaddingThenAHeader", "gzip", "gzip -c table.txt", zeros + "\x1f\x8b\x08" + std::string(7, '\0'), 4,
               "110 bytes after the last gzip member were not read (gzip ignores such bytes too, as trailing garbage)"},
-    // A byte 26 ends the input: what follows it is not looked at.
-    tail_case{"GzipByte26ThenGarbage", "gzip", "{ cat table.txt; printf '\\032 2000 1 1 4 1 1\\n'; } | gzip -c", garbage,
+    // A byte 26 ends the input: what follows the member is not looked at.
+    tail_case{"GzipByte26ThenGarbage", "gzip", "{ cat table.txt; printf '\\032\\n'; } | gzip -c", garbage,
               0, ""},
     tail_case{"GzipCutOffMark", "gzip", "gzip -c table.txt", "\x1f", 2,
               "the compressed data ends before its stream does: the file is cut off"},

@@ -189,8 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
     irregular_case{"DecimalCommaAfterALongNumber", header_in + "2000 1 1 2 4 5 " + std::string(100, '2') + ",5\n", {},
                    header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t0.00000\r\n", "3 columns \n",
                    w + ":6: \"" + std::string(40, '2') + "...,5\" was read as " + std::string(40, '2') +
-                       "...: numbers here take a full stop as the decimal point\n" + w +
-                       ": values with a decimal comma: 1\n", 4},
+                       "...: numbers here take a full stop as the decimal point; to write them so: " + read_in_first +
+                       decimal_comma_fix + read_in + " | qorvalen - out.txt\n" + w + ": values with a decimal comma: 1\n",
+                   4},
     // In any other column the comma then stops the conversion.
     irregular_case{"DecimalCommaInAnotherColumn", header_in + "2000 1 1 2 4 1,5 8\n" + rows_in, {"5", "3"},
                    header_out + "2000\t1\t1\t2\t0.25000\t1.00000\r\n", "3 columns 101\t102\t103\n\n",
@@ -268,8 +269,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
                    "1 columns " + std::string(100, 'E') + "\n",
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 1 "
-                       "column values were written as 0.000\n" + w +
-                       ":6: the row holds 3 values, of which only the first 1 were converted: the column count stopped "
+                       "column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
+                       "numbers, separated by tabs\n" + w +
+                       ":6: the row holds 3 values, of which only the first 1 was converted: the column count stopped "
                        "at field 1 of the second header row, \"" + std::string(40, 'E') + "...\", which does not "
                        "begin with a nonzero number; give the number of data columns as the fourth argument "
                        "(qorvalen in.txt out.txt 5 3) or put the catchments' numbers in the second header row\n" +
