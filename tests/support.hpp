@@ -93,12 +93,12 @@ tool_run run_binary(const std::vector<std::string>& command, const std::vector<s
                     const std::filesystem::path& folder, const std::vector<std::string>& settings = {});
 
 // Starts a build of the tool with the arguments in the folder given:
-// standard input from /dev/null, standard output and error on the
-// descriptors given, the settings added to its environment. Returns the
-// child's process id.
+// standard input from the descriptor in (-1: /dev/null), standard output
+// and error on the descriptors given, the settings added to its
+// environment. Returns the child's process id.
 pid_t start_binary(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
                    const std::filesystem::path& folder, int out, int err,
-                   const std::vector<std::string>& settings = {});
+                   const std::vector<std::string>& settings = {}, int in = -1);
 // Starts the built tool that way.
 pid_t start_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder, int out, int err);
 // Waits for a child to end; returns its status the way a shell gives it, and
@@ -119,5 +119,21 @@ tool_run run_shell(const std::string& command, const std::filesystem::path& fold
 // arguments name as "-".
 tool_run run_piped(const std::string& input, const std::vector<std::string>& arguments,
                    const std::filesystem::path& folder, const std::vector<std::string>& settings = {});
+
+// What a run through a pipe held open showed, and whether the tool ended by
+// itself while the pipe's writer was still there.
+struct held_open_run {
+    tool_run run;
+    bool ended_by_itself = false;
+};
+
+// Runs the program the tests start as run_piped does, but the pipe's writer
+// holds it open after the file, as a writer that has more to do would,
+// until the tool ends; only as a guard against a tool that waits for the
+// pipe to close, the writer closes it after a minute. The file must be
+// small: it goes into the pipe in one write of at most PIPE_BUF (4 KiB).
+held_open_run run_piped_held_open(const std::string& input, const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& folder,
+                                  const std::vector<std::string>& settings = {});
 
 } // namespace test_support

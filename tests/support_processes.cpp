@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
@@ -73,7 +74,8 @@ tool_run run_tool(const std::vector<std::string>& arguments, const std::filesyst
 }
 
 pid_t start_binary(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& folder, int out, int err, const std::vector<std::string>& settings)
+                   const std::filesystem::path& folder, int out, int err, const std::vector<std::string>& settings,
+                   int in)
 {
     std::vector<std::string> environment = settings;
     std::vector<std::string> words = command;
@@ -85,7 +87,7 @@ pid_t start_binary(const std::vector<std::string>& command, const std::vector<st
 
     const pid_t child = fork();
     if (child == 0) {
-        const int in_fd = open("/dev/null", O_RDONLY);
+        const int in_fd = in >= 0 ? in : open("/dev/null", O_RDONLY);
         if (in_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0)
             _exit(127);
         for (std::string& setting : environment)
@@ -114,21 +116,32 @@ int wait_for(pid_t child, long* peak_memory_kib)
     return shell_status(raw);
 }
 
+namespace {
+
+// Starts a build of the tool as start_binary does, its standard output and
+// error going to the files collect() reads.
+pid_t start_captured(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& folder, const std::vector<std::string>& settings, int in)
+{
+    const int out_fd = open((folder / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err_fd = open((folder / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out_fd < 0 || err_fd < 0)
+        throw std::runtime_error("cannot capture the tool's output");
+    const pid_t child = start_binary(command, arguments, folder, out_fd, err_fd, settings, in);
+    close(out_fd);
+    close(err_fd);
+    return child;
+}
+
+} // namespace
+
 tool_run run_binary(const std::vector<std::string>& command, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder, const std::vector<std::string>& settings)
 {
-    const std::filesystem::path out = folder / ".stdout";
-    const std::filesystem::path err = folder / ".stderr";
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out_fd < 0 || err_fd < 0)
-        throw std::runtime_error("cannot capture the tool's output");
-    const pid_t child = start_binary(command, arguments, folder, out_fd, err_fd, settings);
-    close(out_fd);
-    close(err_fd);
+    const pid_t child = start_captured(command, arguments, folder, settings, -1);
     tool_run result;
     result.status = wait_for(child, &result.peak_memory_kib);
-    collect(result, out, err, command == tool_command() && testing_windows_program());
+    collect(result, folder / ".stdout", folder / ".stderr", command == tool_command() && testing_windows_program());
     return result;
 }
 
@@ -142,6 +155,40 @@ tool_run run_piped(const std::string& input, const std::vector<std::string>& arg
     for (const std::string& argument : arguments)
         command.append(" ").append(shell_word(argument));
     return run_shell(command, folder);
+}
+
+held_open_run run_piped_held_open(const std::string& input, const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& folder, const std::vector<std::string>& settings)
+{
+    const std::string bytes = read_file(folder / input);
+    if (bytes.size() > PIPE_BUF)
+        throw std::runtime_error("the file held in an open pipe is larger than a pipe's atomic write");
+    int feed[2];
+    if (pipe2(feed, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make the pipe that feeds the tool");
+    const pid_t child = start_captured(tool_command(), arguments, folder, settings, feed[0]);
+    // The read end is still open here, so the write never meets a closed
+    // pipe, and the bytes fit in its buffer, so it never waits.
+    const bool written = write(feed[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(feed[0]);
+    held_open_run result;
+    int raw = 0;
+    rusage resources{};
+    constexpr int guard_steps = 6000; // of 10 ms: a minute
+    for (int step = 0; step < guard_steps && !result.ended_by_itself; ++step) {
+        result.ended_by_itself = wait4(child, &raw, WNOHANG, &resources) == child;
+        if (!result.ended_by_itself)
+            usleep(10 * 1000);
+    }
+    close(feed[1]);
+    if (!result.ended_by_itself && wait4(child, &raw, 0, &resources) != child)
+        throw std::runtime_error("cannot wait for the tool");
+    if (!written)
+        throw std::runtime_error("cannot write the file into the pipe");
+    result.run.status = shell_status(raw);
+    result.run.peak_memory_kib = resources.ru_maxrss;
+    collect(result.run, folder / ".stdout", folder / ".stderr", testing_windows_program());
+    return result;
 }
 
 tool_run run_shell(const std::string& command, const std::filesystem::path& folder)

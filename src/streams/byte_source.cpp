@@ -59,6 +59,11 @@ bool byte_source::wait_until_ready(int milliseconds) const
                                     : platform::wait_for_input(descriptor_, milliseconds);
 }
 
+bool byte_source::ready_without_waiting_for_input() const
+{
+    return decompressed_ != nullptr ? decompressed_->wait_unless_awaiting_input() : wait_until_ready(0);
+}
+
 std::string byte_source::error_text() const
 {
     if (decompressed_ != nullptr)

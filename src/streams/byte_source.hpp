@@ -26,6 +26,11 @@ namespace qorvalen {
 // other as it does a file's stretches.
 class decompressed_stream;
 
+// How long a thread waits for input at a time before it looks whether its
+// reader still wants it: a pipe whose writer sends nothing then keeps
+// nobody waiting.
+constexpr int input_wait_milliseconds = 100;
+
 class byte_source {
 public:
     static constexpr std::int64_t no_cut = std::numeric_limits<std::int64_t>::max();
@@ -63,6 +68,10 @@ public:
     // Waits up to the milliseconds given (0: not at all) until read would
     // not wait for the bytes to come; tells whether it would not.
     bool wait_until_ready(int milliseconds) const;
+    // Tells whether read would not wait for bytes to come into the process,
+    // as wait_until_ready(0) does; a decompressed source first waits while
+    // its thread decompresses the bytes that have come.
+    bool ready_without_waiting_for_input() const;
     // Tells whether reading stopped at the cut rather than the file's end.
     bool at_cut() const noexcept { return at_cut_; }
     // Tells whether a read failed, and why: the system's error number, and

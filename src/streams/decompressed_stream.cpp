@@ -25,6 +25,30 @@ decompressed_stream::~decompressed_stream()
     thread_.join();
 }
 
+// Waits until the compressed bytes can be read without waiting, a tenth of
+// a second at a time, so that a reader that goes is not held until the
+// writer of a pipe sends more or closes it; the reader knows meanwhile that
+// no block comes before more input does. Returns false when the reader is
+// gone.
+bool decompressed_stream::await_input()
+{
+    if (compressed_->wait_until_ready(0))
+        return true;
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        awaiting_input_ = true;
+    }
+    filled_.notify_all();
+    while (!compressed_->wait_until_ready(input_wait_milliseconds)) {
+        std::lock_guard<std::mutex> held(lock_);
+        if (stopping_)
+            return false;
+    }
+    std::lock_guard<std::mutex> held(lock_);
+    awaiting_input_ = false;
+    return !stopping_;
+}
+
 // Puts a block of decompressed bytes in line for the reader, waiting while
 // enough are. Returns false when the reader is gone.
 bool decompressed_stream::hand_on(std::vector<char>& block)
@@ -50,14 +74,19 @@ void decompressed_stream::decompress()
     std::size_t in_start = 0;
     std::size_t in_end = 0;
     bool last = false; // the compressed bytes have ended
+    bool drained = true; // the decoder holds back no output: its last step left room in its block
     std::string failure;
     std::vector<char> out;
     for (;;) {
-        if (in_start == in_end && !last) {
+        // Output the decoder holds back is handed on before more compressed
+        // bytes are awaited, which may be long in coming.
+        if (in_start == in_end && !last && drained) {
             // Bytes after the last stream are counted to the end of a file,
             // but a pipe is not waited on only to count them.
             if (decoder_.passes_over_the_rest() && !from_file)
                 break;
+            if (!await_input())
+                return;
             in_start = 0;
             in_end = compressed_->read(in.data(), in.size());
             last = in_end == 0;
@@ -70,6 +99,7 @@ void decompressed_stream::decompress()
         const decode_step step =
             decoder_.step(in.data() + in_start, in_end - in_start, out.data(), out.size(), last);
         in_start += step.consumed;
+        drained = step.produced < out.size();
         out.resize(step.produced);
         if (step.failed) {
             failure = decoder_.error();
@@ -117,6 +147,15 @@ bool decompressed_stream::wait_until_ready(int milliseconds) const
         return true;
     std::unique_lock<std::mutex> held(lock_);
     return filled_.wait_for(held, std::chrono::milliseconds(milliseconds), [&] { return finished_ || !ready_.empty(); });
+}
+
+bool decompressed_stream::wait_unless_awaiting_input() const
+{
+    if (taken_ < current_.size())
+        return true;
+    std::unique_lock<std::mutex> held(lock_);
+    filled_.wait(held, [&] { return finished_ || !ready_.empty() || awaiting_input_; });
+    return finished_ || !ready_.empty();
 }
 
 std::string decompressed_stream::failure() const

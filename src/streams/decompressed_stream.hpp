@@ -35,6 +35,9 @@ public:
     // Waits up to the milliseconds given until read would not wait: bytes
     // are decompressed, or the stream ended. Tells whether it would not.
     bool wait_until_ready(int milliseconds) const;
+    // Waits until read would not wait, or until the decompressing thread
+    // waits for compressed bytes to come; tells whether read would not wait.
+    bool wait_unless_awaiting_input() const;
     // After read returned 0: why it failed, in the library's or the system's
     // words; empty when the stream ended well.
     std::string failure() const;
@@ -46,6 +49,7 @@ private:
     static constexpr std::size_t blocks_ahead = 4;
 
     void decompress();
+    bool await_input();
     bool hand_on(std::vector<char>& block);
 
     std::unique_ptr<byte_source> compressed_;
@@ -58,6 +62,7 @@ private:
     std::deque<std::vector<char>> ready_;
     bool finished_ = false; // no block will follow those ready
     bool stopping_ = false; // the reader is gone
+    bool awaiting_input_ = false; // the decompressing thread waits for compressed bytes to come
     std::string failure_;
     std::string passed_over_;
 

@@ -240,7 +240,10 @@ void text_input::read_to_end()
     if (!source_.decompresses())
         return;
     keep_all_ = false;
-    while (fill())
+    // A pipe is read on while its bytes keep coming, not waited on once
+    // they pause: its writer may hold it open with nothing more to send.
+    while ((source_.ready_without_waiting_for_input() || source_.wait_until_ready(input_wait_milliseconds)) &&
+           fill())
         pos_ = end_;
 }
 

@@ -162,7 +162,8 @@ public:
     // Reads a line and drops it.
     void skip_line();
     // Reads the rest of the input and drops it, when it is decompressed:
-    // what the compressed format checks at its end is then checked.
+    // what the compressed format checks at its end is then checked. A pipe
+    // is read only as long as its bytes keep coming.
     void read_to_end();
     // Reads a line and drops it; returns how many fields, runs of
     // characters other than white space, it held.

@@ -92,10 +92,6 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
     piece.end = in.source_offset();
 }
 
-// How long the reading thread waits for input before it looks whether the
-// joining thread still wants it.
-constexpr int input_wait_milliseconds = 100;
-
 // Reads a chunk's text from in: the whole lines in the next `size`
 // characters that have come, or the first line when none has ended there
 // (up to line_feed_search characters more), and all that is left at the
