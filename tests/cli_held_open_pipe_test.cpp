@@ -1,7 +1,8 @@
 // Runs the built tool on a table given through a pipe whose writer holds it
 // open after the table, plain and in each compressed format: a run that ends
 // before the input does (a failure, byte 26, a value that cannot be read)
-// ends by itself, as it does on the file.
+// ends by itself, as it does on the file, and quotes an unreadable field as
+// far as it has come rather than wait for more.
 
 #include "support.hpp"
 
@@ -105,6 +106,21 @@ TEST_P(HeldOpenPipe, RunThatEndsBeforeTheInputDoesNotWaitForIt)
     };
     for (const early_end& c : cases)
         expect_run_as_on_the_file(c, {});
+}
+
+// Each field is followed by fewer than the 40 characters a message quotes
+// of it, then by nothing while the pipe stays open.
+TEST_P(HeldOpenPipe, UnreadableFieldIsQuotedAsFarAsItCame)
+{
+    const early_end cases[] = {
+        {"unreadable value", header + "2000\t1\t1\t2\tnan\n", {"-", "out.txt"}, 4, "FILE:6: cannot read \"nan\""},
+        {"second header row of words", "title\nYY\tMM\tDD\tHH\t1\n2000\t1\t1\t1\tnan\n", {"-", "out.txt", "2"}, 4,
+         "(\"YY\" is no number)"},
+        {"decimal comma", header + "2000\t1\t1\t2\t1,5\n2000\t1\t1\t3\tnan\n", {"-", "out.txt"}, 4, "\"1,5\""},
+    };
+    for (const early_end& c : cases)
+        for (const char* threads : {"QORVALEN_THREADS=1", "QORVALEN_THREADS=4"})
+            expect_run_as_on_the_file(c, {threads});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HeldOpenPipe, testing::Values(

@@ -121,7 +121,7 @@ std::string_view text_input::peek_chars(std::size_t count)
 
 std::string_view text_input::peek_ready_chars(std::size_t count)
 {
-    while (end_ - pos_ < count && !ended_ && source_.wait_until_ready(0) && fill()) {
+    while (end_ - pos_ < count && !ended_ && source_.ready_without_waiting_for_input() && fill()) {
     }
     return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
 }
@@ -263,11 +263,13 @@ std::int64_t text_input::skip_line_counting_fields()
 void text_input::note_stop(std::string taken)
 {
     stop_.line = line_;
-    ensure(max_quoted_field);
+    // The field is quoted as far as it has come: the run does not wait for
+    // more input only to quote it.
+    const std::string_view ahead = peek_ready_chars(max_quoted_field);
     std::size_t length = 0;
-    while (length < max_quoted_field && pos_ + length < end_ && !is_white_space(buffer_[pos_ + length]))
+    while (length < ahead.size() && !is_white_space(ahead[length]))
         ++length;
-    taken.append(buffer_.data() + pos_, length);
+    taken.append(ahead.data(), length);
     stop_.text = std::move(taken);
 }
 

@@ -103,8 +103,9 @@ public:
     // them; fewer when the input ends first.
     std::string_view peek_chars(std::size_t count);
     // Returns up to count characters from the next one on, as peek_chars()
-    // does, but reads only while that need not wait for them to come:
-    // fewer, perhaps none, when more have not come yet or the input ended.
+    // does, but reads only while that need not wait for them to come (a
+    // decompressed input waits for what has come to be decompressed): fewer,
+    // perhaps none, when more have not come yet or the input ended.
     std::string_view peek_ready_chars(std::size_t count);
     // Waits up to the milliseconds given until more characters than those
     // buffered can be read without waiting, or the input ended; tells
