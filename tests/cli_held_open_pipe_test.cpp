@@ -1,8 +1,8 @@
 // Runs the built tool on a table given through a pipe whose writer holds it
 // open after the table, plain and in each compressed format: a run that ends
 // before the input does (a failure, byte 26, a value that cannot be read)
-// ends by itself, as it does on the file, and quotes an unreadable field as
-// far as it has come rather than wait for more.
+// ends by itself, as it does through a pipe that closes, and quotes an
+// unreadable field as far as it has come rather than wait for more.
 
 #include "support.hpp"
 
@@ -58,30 +58,24 @@ protected:
             GTEST_SKIP() << f.write << " is not available here";
     }
 
-    // Runs the case through a pipe held open, then on the file, FILE, and
-    // expects the same run of both, the pipe's ended by itself.
-    void expect_run_as_on_the_file(const early_end& c, const std::vector<std::string>& settings)
+    // Runs the case through a pipe held open, then through a pipe that
+    // closes after the table, and expects the same run of both, the held
+    // one ended by itself.
+    void expect_run_as_through_a_closed_pipe(const early_end& c, const std::vector<std::string>& settings)
     {
         const std::string where = std::string(c.name) + (settings.empty() ? "" : ", " + settings.front());
         write_file(folder / "table.txt", c.table);
         ASSERT_EQ(run_shell(GetParam().write, folder.path()).status, 0) << where;
-        std::vector<std::string> file_arguments = c.arguments;
-        for (std::string& argument : file_arguments)
-            if (argument == "-")
-                argument = "FILE";
 
-        const auto on_file = test_support::run_tool(file_arguments, folder.path(), settings);
-        const std::string file_output = read_file_if_any("out.txt");
+        const auto closed = test_support::run_piped("FILE", c.arguments, folder.path(), settings);
+        const std::string closed_output = read_file_if_any("out.txt");
         std::filesystem::remove(folder / "out.txt");
-        const auto piped = test_support::run_piped_held_open("FILE", c.arguments, folder.path(), settings);
-        EXPECT_TRUE(piped.ended_by_itself) << where << ": it waited for the pipe to close";
-        EXPECT_EQ(piped.run.status, c.status) << where;
-        std::string err = piped.run.err;
-        for (std::size_t at; (at = err.find("(standard input)")) != std::string::npos;)
-            err.replace(at, 16, "FILE");
-        EXPECT_NE(err.find(c.err_holds), std::string::npos) << where << ": " << err;
-        test_support::expect_same_run({piped.run.status, piped.run.out, err, 0}, read_file_if_any("out.txt"),
-                                      on_file, file_output, where);
+        const auto held = test_support::run_piped_held_open("FILE", c.arguments, folder.path(), settings);
+        EXPECT_TRUE(held.ended_by_itself) << where << ": it waited for the pipe to close";
+        EXPECT_EQ(held.run.status, c.status) << where;
+        EXPECT_NE(held.run.err.find(c.err_holds), std::string::npos) << where << ": " << held.run.err;
+        test_support::expect_same_run({held.run.status, held.run.out, held.run.err, 0}, read_file_if_any("out.txt"),
+                                      closed, closed_output, where);
         std::filesystem::remove(folder / "out.txt");
     }
 
@@ -99,13 +93,15 @@ TEST_P(HeldOpenPipe, RunThatEndsBeforeTheInputDoesNotWaitForIt)
     const early_end cases[] = {
         {"output cannot be opened", header + row, {"-", "nowhere/out.txt"}, 3, "cannot open 'nowhere/out.txt'"},
         {"second line too short", "title line\nYY\tMM\n", {"-", "out.txt"}, 2, "its second line has 6 characters"},
-        {"byte 26 ends the input", header + row + "\x1a" + row, {"-", "out.txt"}, 0, ""},
+        {"byte 26 ends the input", header + row + "\x1a\n", {"-", "out.txt"}, 0, ""},
+        // What came after the byte 26 is judged; nothing more is waited for.
+        {"byte 26 before more rows", header + row + "\x1a" + row, {"-", "out.txt"}, 4, "a byte 26 (Ctrl-Z) ends"},
         // Blanks enough after the field for its quote.
         {"value cannot be read", header + row + "2000\t1\t1\t2\tnan" + std::string(50, ' ') + "\n", {"-", "out.txt"}, 4,
-         "FILE:7: cannot read \"nan\""},
+         "(standard input):7: cannot read \"nan\""},
     };
     for (const early_end& c : cases)
-        expect_run_as_on_the_file(c, {});
+        expect_run_as_through_a_closed_pipe(c, {});
 }
 
 // Each field is followed by fewer than the 40 characters a message quotes
@@ -113,14 +109,14 @@ TEST_P(HeldOpenPipe, RunThatEndsBeforeTheInputDoesNotWaitForIt)
 TEST_P(HeldOpenPipe, UnreadableFieldIsQuotedAsFarAsItCame)
 {
     const early_end cases[] = {
-        {"unreadable value", header + "2000\t1\t1\t2\tnan\n", {"-", "out.txt"}, 4, "FILE:6: cannot read \"nan\""},
+        {"unreadable value", header + "2000\t1\t1\t2\tnan\n", {"-", "out.txt"}, 4, "(standard input):6: cannot read \"nan\""},
         {"second header row of words", "title\nYY\tMM\tDD\tHH\t1\n2000\t1\t1\t1\tnan\n", {"-", "out.txt", "2"}, 4,
          "(\"YY\" is no number)"},
         {"decimal comma", header + "2000\t1\t1\t2\t1,5\n2000\t1\t1\t3\tnan\n", {"-", "out.txt"}, 4, "\"1,5\""},
     };
     for (const early_end& c : cases)
         for (const char* threads : {"QORVALEN_THREADS=1", "QORVALEN_THREADS=4"})
-            expect_run_as_on_the_file(c, {threads});
+            expect_run_as_through_a_closed_pipe(c, {threads});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HeldOpenPipe, testing::Values(
