@@ -359,7 +359,7 @@ TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
         fs::remove(folder / "feed");
         ASSERT_EQ(mkfifo((folder / "feed").c_str(), 0600), 0);
         const int null = open("/dev/null", O_WRONLY);
-        const pid_t child = test_support::start_tool({"feed", "out.txt"}, folder.path(), null, null);
+        const pid_t child = test_support::start_tool({"feed", "out.txt"}, folder.path(), -1, null, null);
         close(null);
         // Half the table, and the FIFO held open: the tool waits for more.
         const int feed = open((folder / "feed").c_str(), O_WRONLY);
@@ -367,9 +367,9 @@ TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
         const std::string half = rows.substr(0, rows.size() / 2);
         ASSERT_EQ(write(feed, half.data(), half.size()), static_cast<ssize_t>(half.size()));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
+        while (!test_support::writes_new_file(child, folder.path()) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(leftovers().empty()) << "no new file was being written";
+        EXPECT_TRUE(test_support::writes_new_file(child, folder.path())) << "no new file was being written";
         kill(child, signal_number);
         const int status = test_support::wait_for(child);
         close(feed);
@@ -377,6 +377,39 @@ TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
         EXPECT_EQ(read_file(folder / "out.txt"), old_output) << signal_number;
         EXPECT_TRUE(leftovers().empty()) << signal_number;
     }
+}
+
+// A run killed outright, which no handler of its own sees, while the table
+// still comes through a pipe: the new file goes with the process, on Linux
+// as it has no name yet, on Windows as it is marked to be deleted when its
+// handle closes. Wine closes a killed program's handles soon after it ends.
+TEST_F(SafeOutput, KilledRunLeavesNothingBehind)
+{
+    write_old_output(folder / "out.txt");
+    const std::string rows = long_table(1);
+    const std::string half = rows.substr(0, rows.size() / 2);
+    int feed[2];
+    ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t child = test_support::start_tool({"-", "out.txt"}, folder.path(), feed[0], null, null);
+    close(feed[0]);
+    close(null);
+    // Half the table, and the pipe held open: the run cannot finish.
+    const auto ignored = std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(write(feed[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    std::signal(SIGPIPE, ignored);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!test_support::writes_new_file(child, folder.path()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(test_support::writes_new_file(child, folder.path())) << "no new file was being written";
+    kill(child, SIGKILL);
+    EXPECT_EQ(test_support::wait_for(child), 128 + SIGKILL);
+    close(feed[1]);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!leftovers().empty() && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(read_file(folder / "out.txt"), old_output);
 }
 
 TEST_F(SafeOutput, BrokenConsolePipeLeavesTheOutputAsItWas)
@@ -390,7 +423,7 @@ TEST_F(SafeOutput, BrokenConsolePipeLeavesTheOutputAsItWas)
         ASSERT_EQ(pipe(ends), 0);
         close(ends[0]);
         const int null = open("/dev/null", O_WRONLY);
-        const pid_t child = test_support::start_tool({"in.txt", "out.txt"}, folder.path(), ends[1], null);
+        const pid_t child = test_support::start_tool({"in.txt", "out.txt"}, folder.path(), -1, ends[1], null);
         close(ends[1]);
         close(null);
         EXPECT_EQ(test_support::wait_for(child), 128 + SIGPIPE) << years;

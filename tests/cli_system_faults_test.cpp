@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,6 +144,14 @@ TEST(SystemFaultsOfTheNewFile, FailTheRunUnlessTheFolderRefusesIt)
         {"create=EDQUOT", 3, "error opeinng file out.txt\n", "qorvalen: cannot open 'out.txt': Disk quota exceeded\n"},
         {"create=EACCES", 0, "3 columns \nready..\n", ""},
         {"create=EROFS", 0, "3 columns \nready..\n", ""},
+        // A file system that makes no file without a name gives the new file
+        // one from the start (as the test below sees); other failures of the
+        // unnamed one count as the named one's would.
+        {"tmpfile=EOPNOTSUPP", 0, "3 columns \nready..\n", ""},
+        {"tmpfile=EISDIR", 0, "3 columns \nready..\n", ""},
+        {"tmpfile=EINVAL", 0, "3 columns \nready..\n", ""},
+        {"tmpfile=EACCES", 0, "3 columns \nready..\n", ""},
+        {"tmpfile=ENOSPC", 3, "error opeinng file out.txt\n", "qorvalen: cannot open 'out.txt': No space left on device\n"},
     };
     for (const auto& c : cases) {
         write_file(folder / "out.txt", old_output);
@@ -150,6 +163,33 @@ TEST(SystemFaultsOfTheNewFile, FailTheRunUnlessTheFolderRefusesIt)
         EXPECT_EQ(read_file(folder / "out.txt") == old_output, c.status != 0) << c.faults;
         EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << c.faults;
     }
+}
+
+// Where the file system makes no file without a name, the new file has a
+// name from the start, which a signal that ends the run removes.
+TEST(SystemFaultsOfTheNewFile, NamedWhereTheFileSystemMakesNoUnnamedOne)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the build that fails calls on purpose is the Linux one");
+    temp_folder folder;
+    write_file(folder / "out.txt", old_output);
+    int feed[2];
+    ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t child = test_support::start_binary({QORVALEN_FAULTY_BINARY}, {"-", "out.txt"}, folder.path(),
+                                                   null, null, {"QORVALEN_FAULTS=tmpfile=EOPNOTSUPP"}, feed[0]);
+    close(feed[0]);
+    close(null);
+    const std::string start = table().substr(0, 100'000);
+    EXPECT_EQ(write(feed[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (test_support::leftovers(folder.path()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(test_support::leftovers(folder.path()).size(), 1u) << "no named new file was being written";
+    kill(child, SIGTERM);
+    EXPECT_EQ(test_support::wait_for(child), 128 + SIGTERM);
+    close(feed[1]);
+    EXPECT_TRUE(test_support::leftovers(folder.path()).empty());
+    EXPECT_EQ(read_file(folder / "out.txt"), old_output);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 //   CALL=ERROR      every such call fails with that error number
 //   CALL=ERROR@N    the Nth such call (from 1) and every one after it fail
 //   short_read      every read takes half the bytes it could
-// CALL is read, write, create, flush, close or rename; ERROR one of EIO, ENOSPC,
-// EDQUOT, EBUSY, EXDEV, EPERM, EACCES, EROFS.
+// CALL is read, write, create, flush, close, rename or tmpfile (the new file
+// made without a name); ERROR one of EIO, ENOSPC, EDQUOT, EBUSY, EXDEV, EPERM,
+// EACCES, EROFS, EOPNOTSUPP, EISDIR, EINVAL.
 
 #include "platform/faults.hpp"
 
@@ -18,7 +19,7 @@ namespace qorvalen::platform {
 
 namespace {
 
-constexpr int call_kinds = 7;
+constexpr int call_kinds = 8;
 
 struct plan {
     plan(); // reads QORVALEN_FAULTS
@@ -34,7 +35,8 @@ int error_named(const std::string& name)
         const char* name;
         int error;
     } errors[] = {{"EIO", EIO},     {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EBUSY", EBUSY},
-                  {"EXDEV", EXDEV}, {"EPERM", EPERM},   {"EACCES", EACCES}, {"EROFS", EROFS}};
+                  {"EXDEV", EXDEV}, {"EPERM", EPERM},   {"EACCES", EACCES}, {"EROFS", EROFS},
+                  {"EOPNOTSUPP", EOPNOTSUPP}, {"EISDIR", EISDIR}, {"EINVAL", EINVAL}};
     for (const auto& known : errors)
         if (name == known.name)
             return known.error;
@@ -43,7 +45,7 @@ int error_named(const std::string& name)
 
 int call_named(const std::string& name)
 {
-    const char* const names[call_kinds] = {"read", "short_read", "write", "create", "flush", "close", "rename"};
+    const char* const names[call_kinds] = {"read", "short_read", "write", "create", "flush", "close", "rename", "tmpfile"};
     for (int kind = 0; kind < call_kinds; ++kind)
         if (name == names[kind])
             return kind;

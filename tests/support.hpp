@@ -100,7 +100,11 @@ pid_t start_binary(const std::vector<std::string>& command, const std::vector<st
                    const std::filesystem::path& folder, int out, int err,
                    const std::vector<std::string>& settings = {}, int in = -1);
 // Starts the built tool that way.
-pid_t start_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder, int out, int err);
+pid_t start_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder, int in, int out,
+                 int err);
+// Tells whether a child has a new file of a run open in the folder: one
+// named as leftovers() finds them, or one without a name.
+bool writes_new_file(pid_t child, const std::filesystem::path& folder);
 // Waits for a child to end; returns its status the way a shell gives it, and
 // its peak resident memory in peak_memory_kib when asked.
 int wait_for(pid_t child, long* peak_memory_kib = nullptr);

@@ -100,9 +100,29 @@ pid_t start_binary(const std::vector<std::string>& command, const std::vector<st
     return child;
 }
 
-pid_t start_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder, int out, int err)
+pid_t start_tool(const std::vector<std::string>& arguments, const std::filesystem::path& folder, int in, int out,
+                 int err)
 {
-    return start_binary(tool_command(), arguments, folder, out, err);
+    return start_binary(tool_command(), arguments, folder, out, err, {}, in);
+}
+
+bool writes_new_file(pid_t child, const std::filesystem::path& folder)
+{
+    if (!leftovers(folder).empty())
+        return true;
+    // A file without a name shows in its descriptor's link as its folder's
+    // path, a name the system makes up, and " (deleted)".
+    const std::string start = std::filesystem::canonical(folder).string() + "/";
+    const std::string end = " (deleted)";
+    std::error_code unreadable;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", unreadable)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
+        if (target.rfind(start, 0) == 0 && target.size() > start.size() + end.size() &&
+            target.compare(target.size() - end.size(), end.size(), end) == 0)
+            return true;
+    }
+    return false;
 }
 
 int wait_for(pid_t child, long* peak_memory_kib)

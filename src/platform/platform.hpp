@@ -95,11 +95,21 @@ bool empty_file(int descriptor) noexcept;
 // The name of a file in its folder: what follows the path's last separator
 // (a slash; on Windows a backslash or a drive's colon too).
 std::string file_name_of(const std::string& path);
-// Creates a new, empty file of a unique name in the folder of path, whose
-// name begins with name_start (cut short where the folder's names would be
-// too long), for writing only by its owner. Returns its descriptor and sets
-// created to its path, or returns -1.
+// Creates a new, empty file in the folder of path, for writing only by its
+// owner, that no end of the run leaves behind, a kill among them, until
+// keep_new_file() keeps it: on Linux a file without a name where the file
+// system can make one (created is left empty), on Windows one deleted when
+// its descriptor closes; else (on Linux) a file of a unique name, which the
+// ending signals remove. Its name begins with name_start (cut short where
+// the folder's names would be too long) and created is set to its path.
+// Returns its descriptor, or -1.
 int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept;
+// Makes such a file outlast its descriptor: gives one without a name a
+// unique name beside path, as create_file_beside() names one, and sets
+// created to it; takes away the mark that would delete it on closing.
+// Returns false when that failed.
+bool keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
+                   std::string& created) noexcept;
 // Gives a new file the permission bits, owner and extended attributes (the
 // user's, and the POSIX access control lists) of an existing one, as far as
 // this user may set them; a new output that replaces nothing gets 0666 less

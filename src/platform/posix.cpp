@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <random>
 #include <sched.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -195,22 +197,86 @@ std::string file_name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+// Where a new file's name is taken: its folder, the start of its name cut
+// short where the folder's names would be too long, then six characters
+// that make it unique (XXXXXX, replaced when the name is taken).
+std::string new_file_pattern(const std::string& path, const std::string& name_start)
+{
+    const std::string folder = folder_of(path);
+    constexpr std::string_view unique = "XXXXXX";
+    // Names up to the folder's limit, which is 255 bytes on most file systems.
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t room = static_cast<std::size_t>(longest > 0 ? longest : 255) - unique.size();
+    return folder + "/" + name_start.substr(0, room) + std::string(unique);
+}
+
+// The link that reaches an open file, named or not.
+std::string link_of(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+// The errors of a file system that makes no file without a name (NFS, CIFS,
+// vfat, exfat, some overlay and FUSE ones), or of a kernel that knows no
+// O_TMPFILE.
+bool makes_no_unnamed_file(int error) noexcept
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+} // namespace
+
 int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
 {
     if (fails_on_purpose(faulty_call::create))
         return -1;
-    const std::string folder = folder_of(path);
-    constexpr const char* unique = "XXXXXX";
-    // Names up to the folder's limit, which is 255 bytes on most file systems.
-    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t room = static_cast<std::size_t>(longest > 0 ? longest : 255) - std::strlen(unique);
-    std::string pattern = folder + "/" + name_start.substr(0, room) + unique;
+    // Without a name, which the file is given when the table is whole, so
+    // that a run killed before leaves nothing; it is named through its link
+    // in /proc, without which it could not be.
+    const int unnamed = fails_on_purpose(faulty_call::unnamed_create)
+                            ? -1
+                            : ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        if (access(link_of(unnamed).c_str(), F_OK) == 0) {
+            created.clear();
+            return unnamed;
+        }
+        ::close(unnamed);
+    } else if (!makes_no_unnamed_file(errno)) {
+        return -1;
+    }
+    std::string pattern = new_file_pattern(path, name_start);
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0)
         return -1;
     fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     created = pattern;
     return descriptor;
+}
+
+bool keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
+                   std::string& created) noexcept
+{
+    if (!created.empty())
+        return true;
+    // linkat cannot replace a name: one taken meanwhile is drawn again.
+    // AT_EMPTY_PATH would need a privilege; the link in /proc does not.
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = new_file_pattern(path, name_start);
+        for (std::size_t at = name.size() - 6; at < name.size(); ++at)
+            name[at] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
+        if (linkat(AT_FDCWD, link_of(descriptor).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            created = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept

@@ -176,6 +176,13 @@ int open_file(const std::string& path, DWORD access, DWORD disposition, int flag
     return descriptor_of(handle, flags);
 }
 
+// Sets or clears the mark that deletes a file when its last handle closes.
+bool mark_for_deletion(HANDLE handle, bool deleted) noexcept
+{
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deleted)};
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 std::string folder_of(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -358,12 +365,21 @@ int create_file_beside(const std::string& path, const std::string& name_start, s
         for (std::size_t at = 0; at < unique_length; ++at)
             name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
         const std::string candidate = folder_of(path) + "\\" + name;
-        const HANDLE handle = CreateFileW(system_path(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = CreateFileW(system_path(candidate).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
             set_errno_from_system();
+            return -1;
+        }
+        // Marked to be deleted when its handle closes, as it does at every end
+        // of the process, a kill among them, until keep_new_file() takes the
+        // mark away. FILE_FLAG_DELETE_ON_CLOSE could not be taken away.
+        if (!mark_for_deletion(handle, true)) {
+            set_errno_from_system();
+            CloseHandle(handle);
+            DeleteFileW(system_path(candidate).c_str());
             return -1;
         }
         const int descriptor = descriptor_of(handle, _O_WRONLY);
@@ -373,6 +389,17 @@ int create_file_beside(const std::string& path, const std::string& name_start, s
     }
     errno = EEXIST;
     return -1;
+}
+
+bool keep_new_file(int descriptor, const std::string&, const std::string&, std::string&) noexcept
+{
+    // Before it closes: a file whose deletion is pending cannot be opened by
+    // name, as ReplaceFileW opens it.
+    if (!mark_for_deletion(handle_of(descriptor), false)) {
+        set_errno_from_system();
+        return false;
+    }
+    return true;
 }
 
 void copy_file_attributes(int, int) noexcept

@@ -68,8 +68,10 @@ bool output_file::open(const std::string& path)
                 platform::give_default_mode(descriptor);
             }
             descriptor_ = descriptor;
+            replacing_ = true;
             replacement_ = created;
-            platform::set_file_to_remove(replacement_.c_str());
+            if (!replacement_.empty())
+                platform::set_file_to_remove(replacement_.c_str());
             return true;
         }
         if (!refuses_new_files(errno)) {
@@ -87,7 +89,7 @@ bool output_file::open(const std::string& path)
 
 void output_file::begin() noexcept
 {
-    if (replacement_.empty() && platform::status_of(descriptor_).kind == platform::file_kind::regular &&
+    if (!replacing_ && platform::status_of(descriptor_).kind == platform::file_kind::regular &&
         !platform::empty_file(descriptor_)) {
         // A file that cannot be emptied is written over from its start.
     }
@@ -95,31 +97,43 @@ void output_file::begin() noexcept
 
 bool output_file::commit()
 {
+    failed_step_ = "write";
+    if (!replacing_) {
+        const bool closed = platform::close_written(descriptor_);
+        descriptor_ = -1;
+        return closed;
+    }
     // A new file reaches the disk before it takes the output's name, and the
     // name after: a power loss leaves the old table or the new one, whole.
-    const bool flushed = replacement_.empty() || platform::flush_to_disk(descriptor_);
-    const int flush_error = errno;
-    bool closed = platform::close_written(descriptor_);
-    if (closed && !flushed) {
-        closed = false;
-        errno = flush_error;
-    }
-    descriptor_ = -1;
-    failed_step_ = "write";
-    if (replacement_.empty())
-        return closed;
+    const bool flushed = platform::flush_to_disk(descriptor_);
+    int error = errno;
     platform::ending_signals_held held;
-    bool renamed = false;
-    if (closed) {
+    // Kept from here on, under a name of its own until it takes the output's.
+    bool kept = false;
+    if (flushed) {
         failed_step_ = "replace";
+        kept = platform::keep_new_file(descriptor_, target_, new_file_name_start(target_), replacement_);
+        error = errno;
+        if (!replacement_.empty())
+            platform::set_file_to_remove(replacement_.c_str());
+    }
+    const bool closed = platform::close_written(descriptor_);
+    descriptor_ = -1;
+    if (kept && !closed) {
+        failed_step_ = "write";
+        error = errno;
+    }
+    bool renamed = false;
+    if (kept && closed) {
         renamed = platform::replace_file(replacement_, target_);
+        error = errno;
         if (renamed)
             platform::flush_folder_of(target_);
     }
-    const int error = errno;
-    if (!renamed)
+    if (!renamed && !replacement_.empty())
         platform::remove_file(replacement_.c_str());
     platform::set_file_to_remove(nullptr);
+    replacing_ = false;
     replacement_.clear();
     errno = error;
     return renamed;
@@ -130,6 +144,7 @@ void output_file::discard() noexcept
     if (descriptor_ >= 0)
         platform::close(descriptor_);
     descriptor_ = -1;
+    replacing_ = false;
     if (replacement_.empty())
         return;
     platform::ending_signals_held held;

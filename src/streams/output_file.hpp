@@ -9,10 +9,11 @@ namespace qorvalen {
 // The file a run writes its table to. Where it can, that is a new file in
 // the output's folder, which takes the output's name only when the run
 // ends well, so that a failed or interrupted run leaves the output as it
-// was. Where a replacement cannot serve (the output is no regular file, has
-// more than one name, its folder takes no new file, or keeps its name for
-// another user) the output itself is written, as it is emptied when the
-// writing begins.
+// was, and where the system can, not even a kill leaves the new file. Where
+// a replacement cannot serve (the output is no regular file, has more than
+// one name, its folder takes no new file, or keeps its name for another
+// user) the output itself is written, as it is emptied when the writing
+// begins.
 class output_file {
 public:
     output_file() = default;
@@ -27,7 +28,7 @@ public:
     int descriptor() const noexcept { return descriptor_; }
     // Tells whether what is written is flushed to disk before it takes the
     // output's name: a new file is.
-    bool flushed_at_commit() const noexcept { return !replacement_.empty(); }
+    bool flushed_at_commit() const noexcept { return replacing_; }
     // Empties an output written in place; called when the writing begins.
     void begin() noexcept;
     // Gives the output's name to what was written. Returns false, with
@@ -42,7 +43,8 @@ public:
 private:
     int descriptor_ = -1;
     std::string target_;       // the file the output's name stands for, links followed
-    std::string replacement_;  // the new file beside it, or empty when writing in place
+    bool replacing_ = false;   // writing a new file beside it, not the output in place
+    std::string replacement_;  // the new file's path, or empty while it has none
     const char* failed_step_ = "write";
 };
 
