@@ -263,6 +263,47 @@ TEST_F(SafeOutput, OutputOfAnotherUserInAStickyFolderIsWrittenInPlace)
     }
 }
 
+// A read-only output (mode 444; attrib +r on Windows) that this user may
+// not write is refused before any conversion, the old file kept; root may
+// write it on Linux, and then replaces it, keeping its mode. Windows refuses
+// it to every user.
+TEST_F(SafeOutput, ReadOnlyOutputIsRefusedBeforeConverting)
+{
+    write_file(folder / "in.txt", table);
+    const std::string refused = banner + "error opeinng file ro.txt\n";
+    const std::string reason = "qorvalen: cannot open 'ro.txt': Permission denied\n";
+    const auto write_read_only = [&] {
+        write_file(folder / "ro.txt", old_output);
+        fs::permissions(folder / "ro.txt", fs::perms(0444));
+    };
+    write_read_only();
+    const auto run = run_tool({"in.txt", "ro.txt"}, folder.path());
+    if (test_support::testing_windows_program() || geteuid() != 0) {
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.out, refused);
+        EXPECT_EQ(run.err, reason);
+        EXPECT_EQ(read_file(folder / "ro.txt"), old_output);
+    } else {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(read_file(folder / "ro.txt"), old_output);
+        EXPECT_EQ(fs::status(folder / "ro.txt").permissions(), fs::perms(0444));
+    }
+    EXPECT_TRUE(leftovers().empty());
+    if (test_support::testing_windows_program() || geteuid() != 0 ||
+        run_shell("command -v setpriv", folder.path()).status != 0)
+        return;
+    // Root runs it once more as a user who is not root.
+    write_read_only();
+    fs::permissions(folder.path(), fs::perms(0755));
+    fs::permissions(folder / "in.txt", fs::perms(0644));
+    const auto user_run =
+        run_shell("setpriv --reuid=4203 --regid=4203 --clear-groups \"$QORVALEN\" in.txt ro.txt", folder.path());
+    EXPECT_EQ(user_run.status, 3);
+    EXPECT_EQ(user_run.out, refused);
+    EXPECT_EQ(user_run.err, reason);
+    EXPECT_EQ(read_file(folder / "ro.txt"), old_output);
+}
+
 // Names up to the 255 bytes a folder takes: the new file's name is cut
 // short to fit, so that the output is still replaced whole, and a failed
 // run leaves it as it was.

@@ -332,6 +332,14 @@ bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept
 
 int open_for_writing(const std::string& path) noexcept
 {
+    // A read-only file can be neither written nor replaced, by any user:
+    // refused here, before a conversion, also where the system would open
+    // it (Wine run by root does).
+    const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        errno = EACCES;
+        return -1;
+    }
     return open_file(path, GENERIC_WRITE, OPEN_EXISTING, _O_WRONLY);
 }
 
