@@ -99,18 +99,25 @@ std::string piped_command(int argc, char** argv)
     return command;
 }
 
-// Returns the command that converts the input with another program and
-// gives the result to this one with the same arguments, quoted for the
-// system's shell.
-std::string suggested_command(const run_state& run, std::string_view converter, std::string_view member = {})
+// Returns the converter's words run on the input: on its path and the
+// archive's member given, quoted for the system's shell, or on standard
+// input piped in.
+std::string converting_input(const run_state& run, std::string_view converter, std::string_view member = {})
 {
-    std::string command = run.input_path == standard_input_path ? "... | " : "";
-    command += converter;
-    if (run.input_path != standard_input_path)
-        command.append(" ").append(platform::shell_quoted(run.input_path));
+    if (run.input_path == standard_input_path)
+        return "... | " + std::string(converter);
+    std::string command(converter);
+    command.append(" ").append(platform::shell_quoted(run.input_path));
     if (!member.empty())
         command.append(" ").append(platform::shell_quoted(member));
-    return command.append(" | ").append(run.piped_command);
+    return command;
+}
+
+// Returns the command that gives what the converting command writes to this
+// tool with the same arguments.
+std::string suggested_command(const run_state& run, const std::string& converting)
+{
+    return converting + " | " + run.piped_command;
 }
 
 // Returns the files a zip archive given by name holds, as the hint that
@@ -128,6 +135,30 @@ std::string zip_members_text(const std::vector<std::string>& names)
     return text;
 }
 
+// Returns the PowerShell command that writes wide text as UTF-8, where
+// Windows has no iconv: as bytes, which the console's code page would
+// change as text. A path stands in single quotes, in which a single quote
+// is doubled; cmd passes them within its double quotes.
+std::string windows_wide_text_converter(const run_state& run, std::string_view encoding)
+{
+    std::string source = "[Console]::OpenStandardInput()";
+    if (run.input_path != standard_input_path) {
+        source = "'";
+        for (const char c : run.input_path)
+            source.append(c == '\'' ? 2 : 1, c);
+        source += "'";
+    }
+    const std::string_view dotnet_encoding = encoding == "UTF-16BE"   ? "[Text.Encoding]::BigEndianUnicode"
+                                             : encoding == "UTF-32LE" ? "[Text.Encoding]::UTF32"
+                                             : encoding == "UTF-32BE" ? "[Text.Encoding]::GetEncoding('utf-32BE')"
+                                                                      : "[Text.Encoding]::Unicode";
+    std::string command = run.input_path == standard_input_path ? "... | " : "";
+    command.append("powershell -c \"$b = [Text.Encoding]::UTF8.GetBytes((New-Object IO.StreamReader(");
+    command.append(source).append(", ").append(dotnet_encoding).append(")).ReadToEnd()); ");
+    command.append("[Console]::OpenStandardOutput().Write($b, 0, $b.Length)\"");
+    return command;
+}
+
 // Reads a compressed input decompressed, as its decompressing command
 // would write it; refuses an archive, or a format this build does not read,
 // naming the command that reads it. Returns 0 or the failure status.
@@ -136,9 +167,10 @@ int read_compressed_input(run_state& run)
     const compressed_format* format = compressed_format_of(run.input.first_bytes(compressed_magic_bytes));
     if (format == nullptr)
         return 0;
+    const char* decompress = platform::suggests_windows_commands() ? format->decompress_on_windows : format->decompress;
     if (format->kind && can_decode(*format->kind)) {
         run.input.decompress(*format->kind);
-        run.decompressing = format->decompress;
+        run.decompressing = decompress;
         return 0;
     }
     // The files of a zip archive given by name are named from its directory,
@@ -156,7 +188,8 @@ int read_compressed_input(run_state& run)
         what = std::string("a ") + format->name + " archive, which holds " + zip_members_text(members) +
                "; take one table out of it at a time: ";
     const std::string_view member = members.empty() ? std::string_view() : std::string_view(members.front());
-    explain("read", input_name(run), "it is " + what + printable(suggested_command(run, format->decompress, member)));
+    explain("read", input_name(run),
+            "it is " + what + printable(suggested_command(run, converting_input(run, decompress, member))));
     return status_input;
 }
 
@@ -167,10 +200,12 @@ int refuse_wide_text(run_state& run)
     const char* encoding = wide_text_encoding_of(run.input.peek_chars(4));
     if (encoding == nullptr)
         return 0;
-    const std::string converter = std::string("iconv -f ") + encoding + " -t UTF-8";
+    const std::string converting = platform::suggests_windows_commands()
+                                       ? windows_wide_text_converter(run, encoding)
+                                       : converting_input(run, std::string("iconv -f ") + encoding + " -t UTF-8");
     std::string reason = "it is ";
     reason.append(encoding).append(" text, not the bytes of a table; convert it first: ");
-    reason.append(printable(suggested_command(run, converter)));
+    reason.append(printable(suggested_command(run, converting)));
     explain("read", input_name(run), reason);
     return status_input;
 }
@@ -250,7 +285,10 @@ void explain_short_input(const run_state& run, const opening_lines& lines)
     const std::string& last = lines.too_long == 2 ? lines.second : lines.first;
     if ((lines.count == 1 || lines.too_long != 0) && last.find('\r') != std::string::npos)
         reason += std::string(lines.too_long != 0 ? " and holds" : ", which holds") +
-                  " carriage returns: classic Macintosh line ends, which tr '\\r' '\\n' converts";
+                  " carriage returns: classic Macintosh line ends, which " +
+                  (platform::suggests_windows_commands() ? "PowerShell's .Replace([char]13, [char]10)"
+                                                         : "tr '\\r' '\\n'") +
+                  " converts";
     explain("read", input_name(run), reason);
 }
 

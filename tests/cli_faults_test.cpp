@@ -182,8 +182,10 @@ TEST_F(Faults, FirstLineBeyond64MiBIsRefused)
     const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out, test_support::banner + "error reading input file\n");
-    EXPECT_EQ(run.err, "qorvalen: cannot read 'in.txt': its first line is longer than the 64 MiB a header row may "
-                       "hold and holds carriage returns: classic Macintosh line ends, which tr '\\r' '\\n' converts\n");
+    EXPECT_EQ(run.err, test_support::as_program_says(
+                           "qorvalen: cannot read 'in.txt': its first line is longer than the 64 MiB a header row "
+                           "may hold and holds carriage returns: classic Macintosh line ends, which tr '\\r' '\\n' "
+                           "converts\n"));
     EXPECT_FALSE(fs::exists(folder / "out.txt"));
     EXPECT_LT(run.peak_memory_kib, test_support::sanitizer_memory_factor * 320 * 1024);
 }

@@ -158,7 +158,7 @@ TEST_F(FrontEnd, SuggestedCommandsQuoteWhatTheShellWouldSplit)
     const auto result = run({"my runoff.zip", "out dir.txt", "5"});
     EXPECT_EQ(result.status, 2);
     const std::string command = test_support::testing_windows_program()
-                                    ? "unzip -p \"my runoff.zip\" | qorvalen.exe - \"out dir.txt\" 5"
+                                    ? "tar -xOf \"my runoff.zip\" | qorvalen.exe - \"out dir.txt\" 5"
                                     : "unzip -p 'my runoff.zip' | qorvalen - 'out dir.txt' 5";
     EXPECT_EQ(result.err, "qorvalen: cannot read 'my runoff.zip': it is a zip archive, which holds files rather than "
                           "a table; take the table out of it first: " + command + "\n");

@@ -297,8 +297,9 @@ TEST_F(Irregular, MacintoshLineEndsAreNamed)
     write_file(folder / "in.txt", table);
     const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
     EXPECT_EQ(run.out, banner + "error reading input file\n");
-    EXPECT_EQ(run.err, "qorvalen: cannot read 'in.txt': the input has only one line, which holds carriage returns: "
-                       "classic Macintosh line ends, which tr '\\r' '\\n' converts\n");
+    EXPECT_EQ(run.err, test_support::as_program_says(
+                           "qorvalen: cannot read 'in.txt': the input has only one line, which holds carriage "
+                           "returns: classic Macintosh line ends, which tr '\\r' '\\n' converts\n"));
     EXPECT_EQ(run.status, 2);
 }
 

@@ -184,4 +184,50 @@ TEST_F(WindowsProgram, KeepsTheOutputSafe)
     EXPECT_TRUE(test_support::leftovers(folder.path()).empty());
 }
 
+// The commands a refusal suggests are the Windows ones, which a stock
+// Windows has: PowerShell, its tar (Windows 10 and later) for a zip, and
+// 7-Zip where it has no command of its own (bzip2, xz, zstd, 7z), each in
+// cmd's quoting.
+TEST_F(WindowsProgram, HintsNameWindowsTools)
+{
+    const std::string table = "title\n00\t00\t00\t00\t101\n3\n4\n5\n2000 1 1 1 4\n";
+    std::string utf16;
+    for (const char c : table)
+        utf16.append(1, c).append(1, '\0');
+    const std::string to_utf8 = "powershell -c \"$b = [Text.Encoding]::UTF8.GetBytes((New-Object IO.StreamReader(";
+    const std::string written = ")).ReadToEnd()); [Console]::OpenStandardOutput().Write($b, 0, $b.Length)\"";
+    const struct {
+        const char* file;
+        std::string bytes;
+        bool piped;
+        std::string reason;
+    } cases[] = {
+        {"in.bz2", "BZh91AY&SY" + table, false,
+         "it is compressed with bzip2, which this build does not read; decompress it first: "
+         "7z x -so in.bz2 | qorvalen.exe - \"out dir.txt\" 5"},
+        {"Abfluss 2.zip", std::string("PK\x03\x04", 4) + table, false,
+         "it is a zip archive, which holds files rather than a table; take the table out of it first: "
+         "tar -xOf \"Abfluss 2.zip\" | qorvalen.exe - \"out dir.txt\" 5"},
+        {"Abfluss Steyr's.txt", utf16, false,
+         "it is UTF-16LE text, not the bytes of a table; convert it first: " + to_utf8 +
+             "'Abfluss Steyr''s.txt', [Text.Encoding]::Unicode" + written + " | qorvalen.exe - \"out dir.txt\" 5"},
+        {"in.txt", "\0\0\xfe\xff" + std::string(3, '\0') + "t", true,
+         "it is UTF-32BE text, not the bytes of a table; convert it first: ... | " + to_utf8 +
+             "[Console]::OpenStandardInput(), [Text.Encoding]::GetEncoding('utf-32BE')" + written +
+             " | qorvalen.exe - \"out dir.txt\" 5"},
+        {"mac.txt", "title\r00\t00\t00\t00\t101\r3\r4\r5\r", false,
+         "the input has only one line, which holds carriage returns: classic Macintosh line ends, which "
+         "PowerShell's .Replace([char]13, [char]10) converts"},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / c.file, c.bytes);
+        const auto run = c.piped ? test_support::run_piped(c.file, {"-", "out dir.txt", "5"}, folder.path())
+                                 : run_tool({c.file, "out dir.txt", "5"}, folder.path());
+        EXPECT_EQ(run.status, 2) << c.file;
+        const std::string name = c.piped ? "(standard input)" : c.file;
+        EXPECT_EQ(run.err, "qorvalen: cannot read '" + name + "': " + c.reason + "\n") << c.file;
+        EXPECT_FALSE(fs::exists(folder / "out dir.txt")) << c.file;
+    }
+}
+
 } // namespace

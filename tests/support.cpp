@@ -48,6 +48,41 @@ std::string as_program_says(std::string text)
     for (const char* before : {"| qorvalen ", "(qorvalen "})
         for (std::size_t at = 0; (at = text.find(before, at)) != std::string::npos; at += 14)
             text.insert(at + std::strlen(before) - 1, ".exe");
+    const struct {
+        std::string posix;
+        std::string windows;
+    } commands[] = {
+        {"zcat ", "7z x -so "},
+        {"bzcat ", "7z x -so "},
+        {"xzcat ", "7z x -so "},
+        {"zstdcat ", "7z x -so "},
+        {"unzip -p ", "tar -xOf "},
+        {"tr '\\r' '\\n' converts", "PowerShell's .Replace([char]13, [char]10) converts"},
+    };
+    for (const auto& command : commands)
+        for (std::size_t at = 0; (at = text.find(command.posix, at)) != std::string::npos; at += command.windows.size())
+            text.replace(at, command.posix.size(), command.windows);
+    // iconv -f ENCODING -t UTF-8 PATH, the path quoted for PowerShell.
+    const struct {
+        std::string iconv;
+        std::string dotnet;
+    } encodings[] = {
+        {"UTF-16", "[Text.Encoding]::Unicode"},         {"UTF-16LE", "[Text.Encoding]::Unicode"},
+        {"UTF-16BE", "[Text.Encoding]::BigEndianUnicode"}, {"UTF-32LE", "[Text.Encoding]::UTF32"},
+        {"UTF-32BE", "[Text.Encoding]::GetEncoding('utf-32BE')"},
+    };
+    for (const auto& encoding : encodings) {
+        const std::string iconv = "iconv -f " + encoding.iconv + " -t UTF-8 ";
+        const std::size_t at = text.find(iconv);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t path_end = text.find(" | ", at + iconv.size());
+        const std::string path = text.substr(at + iconv.size(), path_end - at - iconv.size());
+        text.replace(at, path_end - at,
+                     "powershell -c \"$b = [Text.Encoding]::UTF8.GetBytes((New-Object IO.StreamReader('" + path +
+                         "', " + encoding.dotnet +
+                         ")).ReadToEnd()); [Console]::OpenStandardOutput().Write($b, 0, $b.Length)\"");
+    }
     return text;
 }
 

@@ -35,7 +35,8 @@ bool testing_windows_program();
 std::string compressed_formats_read();
 
 // A message as the program under test words it: the commands it suggests
-// name qorvalen.exe on Windows.
+// name qorvalen.exe on Windows, and the Windows tools in place of the POSIX
+// ones (7-Zip, tar, PowerShell).
 std::string as_program_says(std::string text);
 
 // Returns the text the program under test gives where the systems differ,

@@ -177,6 +177,10 @@ enum class text_fix {
 // tool; for "-" one that takes the table from a pipe. Text is the separator
 // or the marker; the data rows begin after the headrows header rows.
 std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path);
+// Tells whether the commands this tool suggests are for Windows, which has
+// none of the POSIX tools (zcat, unzip, iconv, tr): PowerShell, tar and
+// 7-Zip stand in for them there.
+bool suggests_windows_commands() noexcept;
 // The system's words for an error number.
 std::string error_text(int error);
 

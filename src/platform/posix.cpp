@@ -415,6 +415,11 @@ const char* tool_command_name() noexcept
     return "qorvalen";
 }
 
+bool suggests_windows_commands() noexcept
+{
+    return false;
+}
+
 std::string shell_quoted(std::string_view word)
 {
     bool plain = !word.empty();

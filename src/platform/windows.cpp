@@ -532,6 +532,11 @@ const char* tool_command_name() noexcept
     return "qorvalen.exe";
 }
 
+bool suggests_windows_commands() noexcept
+{
+    return true;
+}
+
 std::string shell_quoted(std::string_view word)
 {
     // cmd takes a word in double quotes, in which only a double quote is

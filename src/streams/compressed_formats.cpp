@@ -4,12 +4,12 @@ namespace qorvalen {
 
 namespace {
 
-constexpr compressed_format gzip{"gzip", "zcat", compression::gzip};
-constexpr compressed_format bzip2{"bzip2", "bzcat", compression::bzip2};
-constexpr compressed_format xz{"xz", "xzcat", compression::xz};
-constexpr compressed_format zstd{"zstd", "zstdcat", compression::zstd};
-constexpr compressed_format zip{"zip", "unzip -p", std::nullopt};
-constexpr compressed_format seven_zip{"7z", "7z x -so", std::nullopt};
+constexpr compressed_format gzip{"gzip", "zcat", "7z x -so", compression::gzip};
+constexpr compressed_format bzip2{"bzip2", "bzcat", "7z x -so", compression::bzip2};
+constexpr compressed_format xz{"xz", "xzcat", "7z x -so", compression::xz};
+constexpr compressed_format zstd{"zstd", "zstdcat", "7z x -so", compression::zstd};
+constexpr compressed_format zip{"zip", "unzip -p", "tar -xOf", std::nullopt};
+constexpr compressed_format seven_zip{"7z", "7z x -so", "7z x -so", std::nullopt};
 
 bool starts_with(std::string_view bytes, std::string_view magic) noexcept
 {

@@ -14,6 +14,9 @@ namespace qorvalen {
 struct compressed_format {
     const char* name;       // as a user knows it: "gzip"
     const char* decompress; // the command that writes its content: "zcat"
+    // That command on Windows, where 7-Zip stands in for the tools it lacks
+    // and the tar of Windows 10 and later reads a zip: "7z x -so".
+    const char* decompress_on_windows;
     // How it is decompressed here; none for an archive, which holds files
     // rather than a table.
     std::optional<compression> kind;
