@@ -199,13 +199,15 @@ std::string file_name_of(const std::string& path)
 
 namespace {
 
+// The end of a new file's name that makes it unique, replaced when the
+// name is taken.
+constexpr std::string_view unique = "XXXXXX";
+
 // Where a new file's name is taken: its folder, the start of its name cut
-// short where the folder's names would be too long, then six characters
-// that make it unique (XXXXXX, replaced when the name is taken).
+// short where the folder's names would be too long, then the unique end.
 std::string new_file_pattern(const std::string& path, const std::string& name_start)
 {
     const std::string folder = folder_of(path);
-    constexpr std::string_view unique = "XXXXXX";
     // Names up to the folder's limit, which is 255 bytes on most file systems.
     const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
     const std::size_t room = static_cast<std::size_t>(longest > 0 ? longest : 255) - unique.size();
@@ -267,7 +269,7 @@ bool keep_new_file(int descriptor, const std::string& path, const std::string& n
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = new_file_pattern(path, name_start);
-        for (std::size_t at = name.size() - 6; at < name.size(); ++at)
+        for (std::size_t at = name.size() - unique.size(); at < name.size(); ++at)
             name[at] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
         if (linkat(AT_FDCWD, link_of(descriptor).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             created = name;
