@@ -52,10 +52,11 @@ std::string as_program_says(std::string text)
         std::string posix;
         std::string windows;
     } commands[] = {
-        {"zcat ", "7z x -so "},
+        // zcat last: bzcat and xzcat end in it.
         {"bzcat ", "7z x -so "},
         {"xzcat ", "7z x -so "},
         {"zstdcat ", "7z x -so "},
+        {"zcat ", "7z x -so "},
         {"unzip -p ", "tar -xOf "},
         {"tr '\\r' '\\n' converts", "PowerShell's .Replace([char]13, [char]10) converts"},
     };
