@@ -1,7 +1,7 @@
 #include "numbers/fixed_format.hpp"
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
-#include "tables/plain_fields.hpp"
+#include "rows/plain_fields.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "tables/date_fields.hpp"
-#include "tables/row_shape.hpp"
+#include "rows/date_fields.hpp"
+#include "rows/row_shape.hpp"
 #include "tables/tables.hpp"
 
 namespace qorvalen {

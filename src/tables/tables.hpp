@@ -3,6 +3,8 @@
 // header pass and the data pass. None keeps state between calls.
 #pragma once
 
+#include "parallel/parallel.hpp"
+#include "rows/findings.hpp"
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
 
@@ -14,37 +16,7 @@
 
 namespace qorvalen {
 
-// Rows of one irregular kind: how many, and the first of them.
-struct irregular_rows {
-    std::int64_t count = 0;
-    std::int64_t first_line = 0;
-    // What the first held: the values on its own line for a row that ran
-    // on, the fields left over for a line with more fields than columns.
-    std::int64_t first_detail = 0;
-
-    // Counts one more, keeping it when it is the first.
-    void note(std::int64_t line, std::int64_t detail) noexcept
-    {
-        if (count++ == 0) {
-            first_line = line;
-            first_detail = detail;
-        }
-    }
-    // Adds those of a later part of the input, whose line 1 is the line
-    // part_start_line of the whole.
-    void append(const irregular_rows& later, std::int64_t part_start_line) noexcept
-    {
-        if (later.count > 0 && count == 0) {
-            first_line = later.first_line + part_start_line - 1;
-            first_detail = later.first_detail;
-        }
-        count += later.count;
-    }
-};
-
-// The decimals the output writes: of a reciprocal in a data row, and of a
-// number of the second header row.
-constexpr int reciprocal_decimals = 5;
+// The decimals the output writes of a number of the second header row.
 constexpr int second_row_decimals = 3;
 
 // 1. The opening lines.
@@ -124,67 +96,6 @@ struct header_end {
 header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count);
 
 // 4. The data pass.
-
-// Where and why the conversion of the data rows stopped before the input's
-// end.
-struct data_stop {
-    enum class reason {
-        unreadable_value,      // at a field that is no number: at.text
-        input_ends_inside_row, // at.line is the row's line
-    };
-    reason why = reason::unreadable_value;
-    read_stop at;
-};
-
-// What converting the data rows, or a stretch of them, found; lines are
-// counted from the stretch's first.
-struct findings {
-    std::int64_t rows = 0; // rows written
-    // Rows whose fields ran on past the line they began on, so that the line
-    // read ending them dropped part of a later line.
-    irregular_rows ran_on;
-    // Lines that held fields past the last column, when they were counted.
-    irregular_rows left_over;
-    // Values followed at once by a comma and digits, as "1,5": a decimal
-    // comma, read as the number before it. The first as written.
-    irregular_rows decimal_commas;
-    std::string first_decimal_comma;
-    std::int64_t first_row_line = 0; // where the first data row began
-    std::optional<data_stop> stop;
-    // The line the input ended on, when the rows were read up to its end,
-    // and whether a byte 26 ended it there, as far as their reader saw.
-    std::int64_t end_line = 0;
-    bool ended_at_end_of_file_byte = false;
-    int read_error = 0; // the system's error number when reading the input failed
-
-    // Adds what a later stretch found, whose line 1 is the line
-    // part_start_line of this one's count. The only place that rebases lines.
-    void append(const findings& later, std::int64_t part_start_line);
-};
-
-// What the data pass is asked to do.
-struct data_columns {
-    std::int32_t count = 0;
-    // Count the fields left over at the end of each row's line.
-    bool count_left_over = false;
-};
-
-// Where the data rows' progress marks go.
-struct progress_console {
-    std::FILE* stream = stdout;
-    // Flush the marks now and then, so that they show as the rows are
-    // converted (on a terminal); otherwise the stream buffers them.
-    bool live = false;
-    // When set, the marks are kept here instead.
-    std::string* kept = nullptr;
-};
-
-// How the data pass shares its work.
-struct worker_pool {
-    int threads = 1;                      // converting threads, besides the one joining their work
-    std::size_t chunk_bytes = 512 * 1024; // the bytes of the input whose lines make a chunk
-    bool chunk_bytes_set = false;         // shares tables of any size (a setting for tests)
-};
 
 // Converts data rows from in to out until the input ends, a value cannot be
 // read or a write fails: the four date fields, then for each of the

@@ -1,12 +1,12 @@
 // The chunks of the data pass shared among threads, and the threads that
 // fill and convert them: the converting threads, and for an input read
-// once, the reading thread. The joining thread is chunked_data_pass.cpp's.
+// once, the reading thread. The joining thread is chunk_joiner.cpp's.
 #pragma once
 
+#include "parallel/parallel.hpp"
+#include "rows/data_rows.hpp"
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
-#include "tables/data_rows.hpp"
-#include "tables/tables.hpp"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "tables/chunk_pipeline.hpp"
+#include "parallel/chunk_pipeline.hpp"
 
+#include "parallel/file_stretches.hpp"
 #include "platform/platform.hpp"
-#include "streams/byte_source.hpp"
-#include "tables/row_shape.hpp"
+#include "rows/row_shape.hpp"
 
 #include <cstdlib>
 #include <string_view>

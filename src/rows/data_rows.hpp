@@ -2,9 +2,9 @@
 
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
-#include "tables/date_fields.hpp"
-#include "tables/field_cache.hpp"
-#include "tables/tables.hpp"
+#include "rows/date_fields.hpp"
+#include "rows/field_cache.hpp"
+#include "rows/findings.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -73,14 +73,5 @@ void flush_held_marks(const progress_console& console);
 // Lets in's reads do that before they wait for the input, for the thread
 // that writes the marks.
 void flush_marks_before_waiting(text_input& in, const progress_console& console);
-
-// Converts the data rows that in reads, from the start of the line in
-// stands at, in chunks that pool.threads threads convert at once: a regular
-// file's chunks read at offsets, any other input's read once into memory.
-// Returns nothing, having read nothing, where chunks cannot serve: the file
-// is small, in stands inside a line, the input is typed at a terminal, or a
-// file's data has no line feed in its first stretch.
-std::optional<findings> convert_in_chunks(text_input& in, text_output& out, const data_columns& columns,
-                                          const progress_console& console, const worker_pool& pool);
 
 } // namespace qorvalen

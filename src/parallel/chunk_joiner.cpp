@@ -11,8 +11,11 @@
 // thread's reader, from where the chunk left it, and a chunk whose first row
 // was misread is converted again from where the row before it ended.
 
+#include "parallel/parallel.hpp"
+
+#include "parallel/chunk_pipeline.hpp"
+#include "parallel/file_stretches.hpp"
 #include "streams/byte_source.hpp"
-#include "tables/chunk_pipeline.hpp"
 
 #include <cstdio>
 #include <string_view>

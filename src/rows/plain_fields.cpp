@@ -1,8 +1,8 @@
-#include "tables/plain_fields.hpp"
+#include "rows/plain_fields.hpp"
 
 #include "numbers/fixed_format.hpp"
 #include "numbers/plain_number.hpp"
-#include "tables/tables.hpp"
+#include "rows/findings.hpp"
 
 #include <algorithm>
 #include <cstring>

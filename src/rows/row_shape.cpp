@@ -1,4 +1,4 @@
-#include "tables/row_shape.hpp"
+#include "rows/row_shape.hpp"
 
 #include "numbers/char_classes.hpp"
 #include "numbers/formatted_reads.hpp"

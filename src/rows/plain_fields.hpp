@@ -2,7 +2,7 @@
 
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
-#include "tables/field_cache.hpp"
+#include "rows/field_cache.hpp"
 
 #include <cstdint>
 

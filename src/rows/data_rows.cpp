@@ -1,0 +1,312 @@
+#include "rows/data_rows.hpp"
+
+#include "numbers/fixed_format.hpp"
+#include "rows/date_fields.hpp"
+#include "rows/field_cache.hpp"
+#include "rows/plain_fields.hpp"
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+
+namespace qorvalen {
+
+namespace {
+
+// Room for what write_converted_value writes.
+constexpr std::size_t converted_room = 1 + fixed_format_size(reciprocal_decimals);
+
+// Writes what a value read becomes, straight into the output: a tab, then
+// its reciprocal with reciprocal_decimals when it is above 0 and 0 otherwise.
+// Returns the text after the tab, for the cache.
+std::string_view write_converted_value(double value, text_output& out)
+{
+    char* const text = out.room(converted_room);
+    text[0] = '\t';
+    char* end = text + 2;
+    if (value > 0.0)
+        end = format_fixed(1.0 / value, reciprocal_decimals, text + 1, text + converted_room);
+    else
+        text[1] = '0';
+    out.wrote(end);
+    return {text + 1, static_cast<std::size_t>(end - text - 1)};
+}
+
+// Where the conversion stopped: the failed read's place, or, when the input
+// ended inside the row, the row's own line.
+data_stop stopped_at(const text_input& in, std::int64_t row_line)
+{
+    data_stop stop{data_stop::reason::unreadable_value, in.last_stop()};
+    if (stop.at.text.empty()) {
+        stop.why = data_stop::reason::input_ends_inside_row;
+        stop.at.line = row_line;
+    }
+    return stop;
+}
+
+// Reads one value and writes what it becomes. Returns false, writing
+// nothing, when it cannot be read.
+bool convert_value(text_input& in, text_output& out, field_cache& cache)
+{
+    // A short field lies whole in the buffer with the byte that ends it, so
+    // reading it needs no refill and field.end still points into the same
+    // buffer afterwards: the read took exactly the field when it stops there.
+    const short_field field = short_field_at(in.next_chars(), in.chars_end());
+    double value = 0.0;
+    if (!in.read_real(value))
+        return false;
+    const std::string_view text = write_converted_value(value, out);
+    if (field.bytes != 0 && in.next_chars() == field.end)
+        cache.store(field.bytes, text.data(), text.size());
+    return true;
+}
+
+void write_date_fields(text_output& out, const date_fields& date)
+{
+    out.write_integer(date.YY);
+    out.write_char('\t');
+    out.write_integer(date.MM);
+    out.write_char('\t');
+    out.write_integer(date.DD);
+    out.write_char('\t');
+    out.write_integer(date.HH);
+}
+
+// Prints a line headed with the month at hour 1 of day 1, and a dot at hour 1
+// of every day. Live marks are flushed when the last
+// flush is long enough ago.
+void print_progress(const date_fields& date, const progress_console& console,
+                    std::chrono::steady_clock::time_point& last_flush)
+{
+    if (date.HH != 1)
+        return;
+    char marks[48];
+    int length = 0;
+    if (date.DD == 1)
+        length = std::snprintf(marks, sizeof marks, "\nmonth %d/%d ", date.MM, date.YY);
+    marks[length++] = '.';
+    if (console.kept != nullptr) {
+        console.kept->append(marks, static_cast<std::size_t>(length));
+        return;
+    }
+    std::fwrite(marks, 1, static_cast<std::size_t>(length), console.stream);
+    flush_live_marks(console, last_flush);
+}
+
+// Reads the date field at index 0 to 3 of the row.
+bool read_date_field(text_input& in, date_fields& date, int index)
+{
+    std::int32_t* const fields[] = {&date.YY, &date.MM, &date.DD, &date.HH};
+    return in.read_integer(*fields[index]);
+}
+
+// Tells whether the number just read is followed at once by a comma and a
+// digit, as "1,5" is: a decimal comma, which the reads take as the end of
+// the number. Notes it in found, the first with its text.
+bool note_decimal_comma(text_input& in, findings& found)
+{
+    const char* next = in.next_chars();
+    if (next == in.chars_end() || *next != ',')
+        return false;
+    // The first one's number is kept before the peek on, which may move the
+    // buffer's characters.
+    std::string text = found.decimal_commas.count == 0 ? in.last_number_text() : std::string();
+    // The character after the comma decides; the rest of the field is
+    // quoted as far as it has come.
+    const std::string_view decider = in.peek_chars(2);
+    if (decider.size() < 2 || !is_digit(decider[1]))
+        return false;
+    if (found.decimal_commas.count == 0) {
+        const std::string_view ahead = in.peek_ready_chars(max_quoted_field);
+        for (std::size_t at = 0; at < ahead.size() && !is_white_space(ahead[at]); ++at)
+            text += ahead[at];
+        found.first_decimal_comma = std::move(text);
+    }
+    found.decimal_commas.note(in.line_number(), 0);
+    return true;
+}
+
+// Notes the line on which the rows came to the input's end.
+void note_input_end(const text_input& in, findings& found) noexcept
+{
+    found.end_line = in.line_number();
+    found.ended_at_end_of_file_byte = in.ended_at_end_of_file_byte();
+}
+
+enum class row_step { done, at_cut, stopped };
+
+// Goes on with a row: its date fields, then its columns.count values, then
+// drops the rest of the line it ends on, noting a row that ran on past its
+// line and fields left over on it. A value that cannot be read ends the data
+// after this row, but the columns after it are still tried and written when
+// they can be read. A read that meets the cut of the input leaves the row
+// where it stands, to go on once the input does.
+row_step continue_row(row_converter& c, row_in_progress& row)
+{
+    text_input& in = c.in;
+    for (; row.dates_read < 4; ++row.dates_read) {
+        if (!read_date_field(in, row.date, row.dates_read)) {
+            if (in.at_cut())
+                return row_step::at_cut;
+            c.found.stop = stopped_at(in, row.line); // nothing is written for this row
+            return row_step::stopped;
+        }
+        if (row.dates_read == 3) {
+            print_progress(row.date, c.console, c.last_flush);
+            write_date_fields(c.out, row.date);
+            ++c.found.rows;
+            row.on_its_line = in.line_number() == row.line;
+        }
+    }
+
+    const std::int32_t count = c.columns.count;
+    while (row.column < count) {
+        // Known and plain fields never pass a line end. Where the cache knew
+        // the fields before, the field it stopped at is most likely alone,
+        // with known ones after it: it is read the general way.
+        const std::int32_t known = write_known_fields(in, c.out, c.cache, count - row.column);
+        row.column += known;
+        row.values_on_its_line += row.on_its_line ? known : 0;
+        if (row.column == count)
+            break;
+        if (known == 0) {
+            const std::int32_t plain = convert_plain_fields(in, c.out, c.cache, count - row.column);
+            row.column += plain;
+            row.values_on_its_line += row.on_its_line ? plain : 0;
+            if (plain > 0) {
+                row.last_value_decimal_comma = note_decimal_comma(in, c.found);
+                continue;
+            }
+        }
+        const bool read = convert_value(in, c.out, c.cache);
+        // The line ends passed on the way to the value count also when the
+        // row waits at a cut for the rest of the input.
+        row.on_its_line = row.on_its_line && in.line_number() == row.line;
+        if (!read && in.at_cut())
+            return row_step::at_cut;
+        row.last_value_decimal_comma = read && note_decimal_comma(in, c.found);
+        if (!read && !row.first_failure)
+            row.first_failure = stopped_at(in, row.line);
+        row.values_on_its_line += read && row.on_its_line;
+        ++row.column;
+    }
+    c.out.write_line_end();
+    if (row.first_failure) {
+        in.skip_line();
+        c.found.stop = row.first_failure;
+        return row_step::stopped;
+    }
+    if (!row.on_its_line) {
+        c.found.ran_on.note(row.line, row.values_on_its_line);
+        in.skip_line();
+    } else if (c.columns.count_left_over) {
+        // The digits after a decimal comma are not a field of their own.
+        const std::int64_t left_over = in.skip_line_counting_fields() - (row.last_value_decimal_comma ? 1 : 0);
+        if (left_over > 0)
+            c.found.left_over.note(row.line, left_over);
+    } else {
+        in.skip_line();
+    }
+    return row_step::done;
+}
+
+} // namespace
+
+void row_in_progress::rebase(std::int64_t part_start_line) noexcept
+{
+    line += part_start_line - 1;
+    if (first_failure)
+        first_failure->at.line += part_start_line - 1;
+}
+
+void findings::append(const findings& later, std::int64_t part_start_line)
+{
+    rows += later.rows;
+    ran_on.append(later.ran_on, part_start_line);
+    left_over.append(later.left_over, part_start_line);
+    if (decimal_commas.count == 0 && later.decimal_commas.count > 0)
+        first_decimal_comma = later.first_decimal_comma;
+    decimal_commas.append(later.decimal_commas, part_start_line);
+    if (first_row_line == 0 && later.first_row_line != 0)
+        first_row_line = later.first_row_line + part_start_line - 1;
+    if (later.stop && !stop) {
+        stop = later.stop;
+        stop->at.line += part_start_line - 1;
+    }
+    if (later.end_line != 0) {
+        end_line = later.end_line + part_start_line - 1;
+        ended_at_end_of_file_byte = later.ended_at_end_of_file_byte;
+    }
+    if (read_error == 0)
+        read_error = later.read_error;
+}
+
+void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush)
+{
+    constexpr std::chrono::milliseconds interval{100};
+    if (!console.live)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_flush >= interval) {
+        std::fflush(console.stream);
+        last_flush = now;
+    }
+}
+
+void flush_held_marks(const progress_console& console)
+{
+    if (console.live)
+        std::fflush(console.stream);
+}
+
+void flush_marks_before_waiting(text_input& in, const progress_console& console)
+{
+    if (console.live)
+        in.flush_before_waiting(console.stream);
+}
+
+rows_end finish_row(row_converter& converter, std::optional<row_in_progress>& row)
+{
+    switch (continue_row(converter, *row)) {
+    case row_step::at_cut:
+        return rows_end::at_cut;
+    case row_step::stopped:
+        if (converter.found.stop->why == data_stop::reason::input_ends_inside_row)
+            note_input_end(converter.in, converter.found);
+        row.reset();
+        return rows_end::stopped;
+    case row_step::done:
+        break;
+    }
+    row.reset();
+    return rows_end::row_done;
+}
+
+rows_end convert_rows(row_converter& converter, std::optional<row_in_progress>& row, std::size_t max_output)
+{
+    if (row) {
+        if (const rows_end end = finish_row(converter, row); end != rows_end::row_done)
+            return end;
+    }
+    text_input& in = converter.in;
+    while (!converter.out.failed()) {
+        if (converter.out.text().size() > max_output)
+            return rows_end::full;
+        in.skip_white_space();
+        if (in.at_end()) { // nothing but white space left: the clean end
+            if (in.at_cut())
+                return rows_end::at_cut;
+            note_input_end(in, converter.found);
+            return rows_end::input_ended;
+        }
+        row.emplace();
+        row->line = in.line_number();
+        if (converter.found.first_row_line == 0)
+            converter.found.first_row_line = row->line;
+        if (const rows_end end = finish_row(converter, row); end != rows_end::row_done)
+            return end;
+    }
+    return rows_end::stopped;
+}
+
+} // namespace qorvalen
