@@ -15,7 +15,7 @@
 
 #include "parallel/chunk_pipeline.hpp"
 #include "parallel/file_stretches.hpp"
-#include "streams/byte_source.hpp"
+#include "streams/stretch_feed.hpp"
 
 #include <cstdio>
 #include <string_view>
@@ -124,7 +124,7 @@ private:
         if (plan_.in_memory())
             own_reader_->open_text({}, offset, true, line_, plan_.block_size);
         else
-            own_reader_->open_stretch(plan_.descriptor, offset, byte_source::no_cut, line_, plan_.block_size);
+            own_reader_->open_stretch(plan_.descriptor, offset, stretch_feed::no_cut, line_, plan_.block_size);
         enter_next_chunk();
     }
 

@@ -1,6 +1,6 @@
 #include "parallel/file_stretches.hpp"
 
-#include "streams/byte_source.hpp"
+#include "streams/stretch_feed.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +20,7 @@ std::int64_t scan_file(int descriptor, std::int64_t offset, std::size_t block_si
 {
     constexpr std::size_t first_piece = 4096;
     std::vector<char> piece(std::min(first_piece, std::max<std::size_t>(block_size, 1)));
-    byte_source source(descriptor, offset, byte_source::no_cut);
+    stretch_feed source(descriptor, offset, stretch_feed::no_cut);
     for (;;) {
         const std::int64_t start = source.offset();
         const std::size_t got = source.read(piece.data(), piece.size());

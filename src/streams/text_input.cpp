@@ -18,7 +18,7 @@ bool text_input::open(const std::string& path, std::size_t block_size)
     const int file = platform::open_for_reading(path);
     if (file < 0)
         return false;
-    source_ = byte_source(file);
+    feed_.emplace<file_feed>(file);
     owns_file_ = true;
     platform::widen_pipe(file);
     start_reading(block_size);
@@ -27,7 +27,7 @@ bool text_input::open(const std::string& path, std::size_t block_size)
 
 void text_input::open_standard_input(std::size_t block_size)
 {
-    source_ = byte_source(platform::standard_input());
+    feed_.emplace<file_feed>(platform::standard_input());
     platform::widen_pipe(platform::standard_input());
     start_reading(block_size);
 }
@@ -35,7 +35,7 @@ void text_input::open_standard_input(std::size_t block_size)
 void text_input::open_stretch(int descriptor, std::int64_t offset, std::int64_t cut_after, std::int64_t first_line,
                               std::size_t block_size)
 {
-    source_ = byte_source(descriptor, offset, cut_after);
+    feed_.emplace<stretch_feed>(descriptor, offset, cut_after);
     start_reading(block_size);
     keep_all_ = false;
     line_ = first_line;
@@ -44,7 +44,7 @@ void text_input::open_stretch(int descriptor, std::int64_t offset, std::int64_t 
 void text_input::open_text(std::string_view text, std::int64_t offset, bool more_follow, std::int64_t first_line,
                            std::size_t block_size)
 {
-    source_ = byte_source(text, offset, more_follow);
+    feed_.emplace<memory_feed>(text, offset, more_follow);
     start_reading(block_size);
     keep_all_ = false;
     line_ = first_line;
@@ -62,11 +62,17 @@ void text_input::close()
 {
     // The source goes first: a thread decompressing the file stops reading
     // it before its descriptor is closed and its number given out again.
-    const int descriptor = source_.descriptor();
-    source_ = byte_source();
-    if (owns_file_ && descriptor >= 0)
-        platform::close(descriptor);
+    const int file = descriptor();
+    feed_.emplace<file_feed>();
+    if (owns_file_ && file >= 0)
+        platform::close(file);
     owns_file_ = false;
+}
+
+void text_input::decompress(compression format)
+{
+    file_feed compressed = std::move(std::get<file_feed>(feed_));
+    feed_.emplace<decompressed_feed>(std::move(compressed), format, block_size_);
 }
 
 void text_input::restart() noexcept
@@ -78,15 +84,15 @@ void text_input::restart() noexcept
 
 std::int64_t text_input::regular_file_size() const noexcept
 {
-    if (!owns_file_ || source_.decompresses())
+    if (!owns_file_ || decompresses())
         return -1;
-    const platform::file_status status = platform::status_of(source_.descriptor());
+    const platform::file_status status = platform::status_of(descriptor());
     return status.kind == platform::file_kind::regular ? status.size : -1;
 }
 
 bool text_input::reads_terminal() const noexcept
 {
-    return !source_.decompresses() && platform::is_terminal(source_.descriptor());
+    return !decompresses() && platform::is_terminal(descriptor());
 }
 
 unread_tail text_input::past_end_of_file_byte() const
@@ -121,9 +127,32 @@ std::string_view text_input::peek_chars(std::size_t count)
 
 std::string_view text_input::peek_ready_chars(std::size_t count)
 {
-    while (end_ - pos_ < count && !ended_ && source_.ready_without_waiting_for_input() && fill()) {
+    while (end_ - pos_ < count && !ended_ && ready_without_waiting_for_input() && fill()) {
     }
     return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
+}
+
+std::int64_t text_input::source_offset() const noexcept
+{
+    if (const auto* stretch = std::get_if<stretch_feed>(&feed_))
+        return stretch->offset();
+    if (const auto* text = std::get_if<memory_feed>(&feed_))
+        return text->offset();
+    return 0;
+}
+
+// Reads a block from source into `into`, after the carriage return held
+// there when held is 1, and translates it unless the source did. Returns
+// the characters it adds; sets ended_ when the source gave nothing.
+template <typename source_type>
+std::size_t text_input::read_block(source_type& source, char* into, std::size_t held)
+{
+    const std::size_t got = source.read(into + held, block_size_);
+    ended_ = got == 0;
+    if constexpr (source_type::translated)
+        return got;
+    else
+        return translation_.translate(into, held + got, ended_ && !source.at_cut());
 }
 
 // Reads the next block of the file after the characters buffered and
@@ -139,11 +168,9 @@ bool text_input::append_block()
         char* const into = buffer_.data() + end_;
         const std::size_t held = translation_.carriage_return_waiting ? 1 : 0;
         into[0] = '\r'; // used only when one was held back
-        if (flushed_before_waiting_ != nullptr && !source_.wait_until_ready(0))
+        if (flushed_before_waiting_ != nullptr && !wait_for_more_chars(0))
             std::fflush(flushed_before_waiting_);
-        const std::size_t got = source_.read(into + held, block_size_);
-        ended_ = got == 0;
-        end_ += source_.translated() ? got : translation_.translate(into, held + got, ended_ && !source_.at_cut());
+        end_ += std::visit([&](auto& source) { return read_block(source, into, held); }, feed_);
         ended_ = ended_ || translation_.ended;
     }
     return end_ > before;
@@ -237,12 +264,12 @@ bool text_input::copy_line(text_output& out)
 
 void text_input::read_to_end()
 {
-    if (!source_.decompresses())
+    if (!decompresses())
         return;
     keep_all_ = false;
     // A pipe is read on while its bytes keep coming, not waited on once
     // they pause: its writer may hold it open with nothing more to send.
-    while ((source_.ready_without_waiting_for_input() || source_.wait_until_ready(input_wait_milliseconds)) &&
+    while ((ready_without_waiting_for_input() || wait_for_more_chars(input_wait_milliseconds)) &&
            fill())
         pos_ = end_;
 }

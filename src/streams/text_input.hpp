@@ -6,7 +6,8 @@
 #include "numbers/char_classes.hpp"
 #include "numbers/leading_integer.hpp"
 #include "numbers/plain_number.hpp"
-#include "streams/byte_source.hpp"
+#include "streams/decoder.hpp"
+#include "streams/feed.hpp"
 #include "streams/text_mode.hpp"
 #include "streams/text_output.hpp"
 
@@ -16,6 +17,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace qorvalen {
@@ -60,7 +62,7 @@ public:
     // Reads standard input, which is left open at the end.
     void open_standard_input(std::size_t block_size = default_block_size);
     // Reads the regular file open on descriptor, which is left open, at
-    // offsets from offset on, up to the cut after cut_after (byte_source);
+    // offsets from offset on, up to the cut after cut_after (stretch_feed);
     // its lines are counted from first_line. Nothing is kept for a restart.
     void open_stretch(int descriptor, std::int64_t offset, std::int64_t cut_after, std::int64_t first_line,
                       std::size_t block_size);
@@ -77,27 +79,39 @@ public:
 
     // The descriptor read, and the size of its file when it was opened by
     // name and is a regular one, or -1.
-    int descriptor() const noexcept { return source_.descriptor(); }
+    int descriptor() const noexcept
+    {
+        return std::visit([](const auto& source) { return source.descriptor(); }, feed_);
+    }
     std::int64_t regular_file_size() const noexcept;
     std::size_t block_size() const noexcept { return block_size_; }
     // Tells whether the input is typed at a terminal.
     bool reads_terminal() const noexcept;
     // Tells whether reading the file failed, and why: the system's error
     // number, and the system's or the decompressing library's words.
-    bool read_failed() const noexcept { return source_.failed(); }
-    int read_error() const noexcept { return source_.error(); }
-    std::string read_error_text() const { return source_.error_text(); }
+    bool read_failed() const noexcept { return read_error() != 0; }
+    int read_error() const noexcept
+    {
+        return std::visit([](const auto& source) { return source.error(); }, feed_);
+    }
+    std::string read_error_text() const
+    {
+        return std::visit([](const auto& source) { return source.error_text(); }, feed_);
+    }
     // Once the input ended: a warning that names the bytes after the last
     // compressed stream that were not read, or empty.
-    std::string bytes_passed_over() const { return source_.bytes_passed_over(); }
+    std::string bytes_passed_over() const
+    {
+        return std::visit([](const auto& source) { return source.bytes_passed_over(); }, feed_);
+    }
 
     // Returns up to count of the file's first bytes as they are, before
     // anything is read: a compressed file is told by them.
-    std::string_view first_bytes(std::size_t count) { return source_.first_bytes(count); }
+    std::string_view first_bytes(std::size_t count) { return std::get<file_feed>(feed_).first_bytes(count); }
     // From here on reads the file decompressed, the decompression running in
     // a thread of its own. Needs can_decode(format) and nothing read yet but
     // first_bytes().
-    void decompress(compression format) { source_.decompress(format, block_size_); }
+    void decompress(compression format);
 
     // Returns up to count characters from the next one on, without taking
     // them; fewer when the input ends first.
@@ -112,7 +126,7 @@ public:
     // whether they can or it did.
     bool wait_for_more_chars(int milliseconds) const
     {
-        return ended_ || source_.wait_until_ready(milliseconds);
+        return ended_ || std::visit([&](const auto& source) { return source.wait_until_ready(milliseconds); }, feed_);
     }
     // From here on flushes stream before each read that would wait for the
     // input to come: what was written to it shows while the input pauses.
@@ -135,22 +149,26 @@ public:
     }
     // Tells whether the input has no character left because it came to its
     // cut: move_cut() lets it go on.
-    bool at_cut() { return at_end() && source_.at_cut() && !translation_.ended; }
+    bool at_cut()
+    {
+        return at_end() && std::visit([](const auto& source) { return source.at_cut(); }, feed_) && !translation_.ended;
+    }
     // Lets a stretch read at offsets go on, at its cut, to the next cut.
     void move_cut(std::int64_t cut_after) noexcept
     {
-        source_.move_cut(cut_after);
+        std::get<stretch_feed>(feed_).move_cut(cut_after);
         ended_ = false;
     }
     // Lets text read from memory go on, at its cut, with the text that
     // follows it, as open_text() takes it.
     void go_on_with(std::string_view text, bool more_follow) noexcept
     {
-        source_.go_on_with(text, more_follow);
+        std::get<memory_feed>(feed_).go_on_with(text, more_follow);
         ended_ = false;
     }
-    // The offset in the file of the next byte to read, for a stretch.
-    std::int64_t source_offset() const noexcept { return source_.offset(); }
+    // The offset in the file of the next byte to read, for a stretch or
+    // text in memory.
+    std::int64_t source_offset() const noexcept;
 
     // Reads a line into line, up to and including its '\n', whatever its
     // length; a line of more than limit characters is read only to its
@@ -260,11 +278,19 @@ private:
     void ensure(std::size_t count);
     void drop_taken() noexcept;
     bool append_block();
+    template <typename source_type>
+    std::size_t read_block(source_type& source, char* into, std::size_t held);
     void note_stop(std::string taken);
     template <typename handler>
     std::size_t take_line(handler&& piece, std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
 
-    byte_source source_;
+    bool decompresses() const noexcept { return std::holds_alternative<decompressed_feed>(feed_); }
+    bool ready_without_waiting_for_input() const
+    {
+        return std::visit([](const auto& source) { return source.ready_without_waiting_for_input(); }, feed_);
+    }
+
+    feed feed_;
     bool owns_file_ = false;
     text_mode_translation translation_;
     std::size_t block_size_ = default_block_size;

@@ -1,21 +1,20 @@
-#include "streams/decompressed_stream.hpp"
+#include "streams/decompressed_feed.hpp"
 
 #include "platform/platform.hpp"
-#include "streams/byte_source.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace qorvalen {
 
-decompressed_stream::decompressed_stream(std::unique_ptr<byte_source> compressed, compression format,
-                                         std::size_t block_size)
+decompressed_feed::decompressed_feed(file_feed compressed, compression format, std::size_t block_size)
     : compressed_(std::move(compressed)), decoder_(format), block_size_(std::max<std::size_t>(block_size, 1)),
-      thread_(&decompressed_stream::decompress, this)
+      thread_(&decompressed_feed::decompress, this)
 {
 }
 
-decompressed_stream::~decompressed_stream()
+decompressed_feed::~decompressed_feed()
 {
     {
         std::lock_guard<std::mutex> held(lock_);
@@ -30,16 +29,16 @@ decompressed_stream::~decompressed_stream()
 // writer of a pipe sends more or closes it; the reader knows meanwhile that
 // no block comes before more input does. Returns false when the reader is
 // gone.
-bool decompressed_stream::await_input()
+bool decompressed_feed::await_input()
 {
-    if (compressed_->wait_until_ready(0))
+    if (compressed_.wait_until_ready(0))
         return true;
     {
         std::lock_guard<std::mutex> held(lock_);
         awaiting_input_ = true;
     }
     filled_.notify_all();
-    while (!compressed_->wait_until_ready(input_wait_milliseconds)) {
+    while (!compressed_.wait_until_ready(input_wait_milliseconds)) {
         std::lock_guard<std::mutex> held(lock_);
         if (stopping_)
             return false;
@@ -51,7 +50,7 @@ bool decompressed_stream::await_input()
 
 // Puts a block of decompressed bytes in line for the reader, waiting while
 // enough are. Returns false when the reader is gone.
-bool decompressed_stream::hand_on(std::vector<char>& block)
+bool decompressed_feed::hand_on(std::vector<char>& block)
 {
     std::unique_lock<std::mutex> held(lock_);
     emptied_.wait(held, [&] { return stopping_ || ready_.size() < blocks_ahead; });
@@ -66,10 +65,10 @@ bool decompressed_stream::hand_on(std::vector<char>& block)
 
 // The decompressing thread: compressed blocks in, decompressed blocks out,
 // until the compressed bytes end, a failure, or the reader goes.
-void decompressed_stream::decompress()
+void decompressed_feed::decompress()
 {
     platform::leave_ending_signals_to_the_main_thread();
-    const bool from_file = platform::status_of(compressed_->descriptor()).kind == platform::file_kind::regular;
+    const bool from_file = platform::status_of(compressed_.descriptor()).kind == platform::file_kind::regular;
     std::vector<char> in(block_size_);
     std::size_t in_start = 0;
     std::size_t in_end = 0;
@@ -88,10 +87,10 @@ void decompressed_stream::decompress()
             if (!await_input())
                 return;
             in_start = 0;
-            in_end = compressed_->read(in.data(), in.size());
+            in_end = compressed_.read(in.data(), in.size());
             last = in_end == 0;
-            if (last && compressed_->failed()) {
-                failure = platform::error_text(compressed_->error());
+            if (last && compressed_.error() != 0) {
+                failure = platform::error_text(compressed_.error());
                 break;
             }
         }
@@ -122,13 +121,16 @@ void decompressed_stream::decompress()
     filled_.notify_all();
 }
 
-std::size_t decompressed_stream::read(char* bytes, std::size_t size)
+std::size_t decompressed_feed::read(char* bytes, std::size_t size)
 {
     if (taken_ == current_.size()) {
         std::unique_lock<std::mutex> held(lock_);
         filled_.wait(held, [&] { return finished_ || !ready_.empty(); });
-        if (ready_.empty())
+        if (ready_.empty()) {
+            ended_ = ended_ || size > 0;
+            error_ = failure_.empty() ? error_ : EIO;
             return 0;
+        }
         current_ = std::move(ready_.front());
         ready_.pop_front();
         taken_ = 0;
@@ -141,15 +143,15 @@ std::size_t decompressed_stream::read(char* bytes, std::size_t size)
     return count;
 }
 
-bool decompressed_stream::wait_until_ready(int milliseconds) const
+bool decompressed_feed::wait_until_ready(int milliseconds) const
 {
-    if (taken_ < current_.size())
+    if (ended_ || taken_ < current_.size())
         return true;
     std::unique_lock<std::mutex> held(lock_);
     return filled_.wait_for(held, std::chrono::milliseconds(milliseconds), [&] { return finished_ || !ready_.empty(); });
 }
 
-bool decompressed_stream::wait_unless_awaiting_input() const
+bool decompressed_feed::ready_without_waiting_for_input() const
 {
     if (taken_ < current_.size())
         return true;
@@ -158,14 +160,16 @@ bool decompressed_stream::wait_unless_awaiting_input() const
     return finished_ || !ready_.empty();
 }
 
-std::string decompressed_stream::failure() const
+std::string decompressed_feed::error_text() const
 {
     std::lock_guard<std::mutex> held(lock_);
     return failure_;
 }
 
-std::string decompressed_stream::bytes_passed_over() const
+std::string decompressed_feed::bytes_passed_over() const
 {
+    if (!ended_)
+        return {};
     std::lock_guard<std::mutex> held(lock_);
     return passed_over_;
 }
