@@ -9,6 +9,7 @@
 #include "platform/platform.hpp"
 #include "settings.hpp"
 #include "streams/compressed_formats.hpp"
+#include "streams/input_file.hpp"
 #include "streams/output_file.hpp"
 #include "streams/zip_members.hpp"
 #include "tables/tables.hpp"
@@ -51,7 +52,8 @@ struct run_state {
     bool columns_given = false;
     std::string input_path;
     std::string output_path;
-    text_input input;
+    input_file file;
+    text_input input; // reads file
     output_file destination; // where the output is written until it takes its name
     text_output output;
     bool console_is_terminal = false;
@@ -164,20 +166,20 @@ std::string windows_wide_text_converter(const run_state& run, std::string_view e
 // naming the command that reads it. Returns 0 or the failure status.
 int read_compressed_input(run_state& run)
 {
-    const compressed_format* format = compressed_format_of(run.input.first_bytes(compressed_magic_bytes));
+    const compressed_format* format = compressed_format_of(run.file.first_bytes(compressed_magic_bytes));
     if (format == nullptr)
         return 0;
     const char* decompress = platform::suggests_windows_commands() ? format->decompress_on_windows : format->decompress;
     if (format->kind && can_decode(*format->kind)) {
-        run.input.decompress(*format->kind);
+        run.file.decompress(*format->kind, run.settings.block_bytes);
         run.decompressing = decompress;
         return 0;
     }
     // The files of a zip archive given by name are named from its directory,
     // and the command takes out one of them.
-    const std::int64_t size = run.input.regular_file_size();
+    const std::int64_t size = run.file.regular_file_size();
     const std::vector<std::string> members =
-        format == zip_format() && size >= 0 ? zip_member_names(run.input.descriptor(), size) : std::vector<std::string>();
+        format == zip_format() && size >= 0 ? zip_member_names(run.file.descriptor(), size) : std::vector<std::string>();
     std::string what;
     if (format->kind)
         what = std::string("compressed with ") + format->name + ", which this build does not read; decompress it first: ";
@@ -197,7 +199,7 @@ int read_compressed_input(run_state& run)
 // command that converts it. Returns 0 or the failure status.
 int refuse_wide_text(run_state& run)
 {
-    const char* encoding = wide_text_encoding_of(run.input.peek_chars(4));
+    const char* encoding = wide_text_encoding_of(run.input.chars().peek_chars(4));
     if (encoding == nullptr)
         return 0;
     const std::string converting = platform::suggests_windows_commands()
@@ -215,21 +217,22 @@ int open_files(run_state& run)
 {
     const bool from_standard_input = run.input_path == standard_input_path;
     if (from_standard_input) {
-        run.input.open_standard_input(run.settings.block_bytes);
-    } else if (!run.input.open(run.input_path, run.settings.block_bytes)) {
+        run.file.open_standard_input();
+    } else if (!run.file.open(run.input_path)) {
         const int error = errno;
         // No blank between "file" and the path, kept on purpose: scripts match it.
         std::printf("error opening file%s\n", console_text(run, run.input_path).c_str());
         explain("open", run.input_path, platform::error_text(error));
         return status_input;
     }
+    run.input.open(run.file.source(), run.settings.block_bytes);
     if (const int status = read_compressed_input(run); status != 0)
         return status;
     if (const int status = refuse_wide_text(run); status != 0)
         return status;
     // Writing the output in place would empty the input when it is the input,
     // under any name, and would feed the table back into a pipe read from.
-    const platform::file_status input_status = platform::status_of(run.input.descriptor());
+    const platform::file_status input_status = platform::status_of(run.file.descriptor());
     const platform::file_status output_status = platform::status_of(run.output_path);
     if (input_status.same_file_as(output_status)) {
         std::printf("error: output file %s is the input file; nothing was written\n",
@@ -376,14 +379,14 @@ int finish(run_state& run, const header_end& header, const findings& data)
     // A byte 26 that ended the rows before more of the table: the readers of
     // the rows, or the one that read the whole input, met it.
     std::optional<unread_tail> past_end;
-    if (data.end_line > 0 && (data.ended_at_end_of_file_byte || run.input.ended_at_end_of_file_byte()))
-        if (const unread_tail tail = run.input.past_end_of_file_byte(); tail.text)
+    if (data.end_line > 0 && (data.ended_at_end_of_file_byte || run.input.chars().ended_at_end_of_file_byte()))
+        if (const unread_tail tail = run.input.chars().past_end_of_file_byte(run.file.regular_file_size()); tail.text)
             past_end = tail;
-    const std::string read_error = run.input.read_failed() ? run.input.read_error_text()
+    const std::string read_error = run.file.read_failed() ? run.file.read_error_text()
                                    : data.read_error != 0  ? platform::error_text(data.read_error)
                                                            : std::string();
-    const std::string trailing_bytes = run.input.bytes_passed_over();
-    run.input.close();
+    const std::string trailing_bytes = run.file.bytes_passed_over();
+    run.file.close();
     if (!read_error.empty()) {
         std::printf("error reading input file\n");
         explain("read", input_name(run), read_error);
@@ -456,8 +459,8 @@ int qorvalen_main(int argc, char** argv)
     const opening_lines lines = read_opening_lines(run.input);
     if (!holds_columns(lines)) {
         std::printf("error reading input file\n");
-        if (run.input.read_failed())
-            explain("read", input_name(run), run.input.read_error_text());
+        if (run.file.read_failed())
+            explain("read", input_name(run), run.file.read_error_text());
         else
             explain_short_input(run, lines);
         return status_input;
@@ -469,7 +472,7 @@ int qorvalen_main(int argc, char** argv)
     const header_end header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
     const data_columns columns{run.column_count, !run.columns_given};
     const progress_console console{stdout, run.console_is_terminal};
-    const findings data = convert_data_rows(run.input, run.output, columns, console, run.settings.pool);
+    const findings data = convert_data_rows(run.input, run.file, run.output, columns, console, run.settings.pool);
     return finish(run, header, data);
 }
 

@@ -25,9 +25,11 @@ std::string convert_fast(const std::vector<std::string>& fields)
         text += "\t" + field;
     // Room after the last field, which the fast read wants before the end.
     text += "\n" + std::string(64, ' ');
+    qorvalen::feed source;
+    source.emplace<qorvalen::memory_feed>(text, 0, false);
     text_input in;
-    in.open_text(text, 0, false, 1, text.size());
-    in.peek_chars(text.size());
+    in.open(source, text.size(), 1);
+    in.chars().peek_chars(text.size());
     text_output out;
     out.start_in_memory();
     field_cache cache;

@@ -1,5 +1,6 @@
 #include "support.hpp"
 #include "sweep_size.hpp"
+#include "streams/input_file.hpp"
 #include "streams/text_input.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,18 @@
 
 namespace {
 
+using qorvalen::input_file;
 using qorvalen::text_input;
+
+// Opens the file at path for in to read, block_size bytes at a time.
+bool open_file(input_file& file, text_input& in, const std::string& path,
+               std::size_t block_size = text_input::default_block_size)
+{
+    if (!file.open(path))
+        return false;
+    in.open(file.source(), block_size);
+    return true;
+}
 
 // Reads input with the reads named in order ('i' integer, 'r' real, 'l' line,
 // 's' line skipped) and returns what each gave, joined by '|': the number,
@@ -22,8 +34,9 @@ std::string transcript_with_blocks(const std::string& input, const std::string& 
 {
     test_support::temp_folder folder;
     test_support::write_file(folder / "in", input);
+    input_file file;
     text_input in;
-    EXPECT_TRUE(in.open((folder / "in").string(), block_size));
+    EXPECT_TRUE(open_file(file, in, (folder / "in").string(), block_size));
     std::string result;
     for (char read : reads) {
         if (!result.empty())
@@ -244,8 +257,9 @@ TEST(TextInput, RealReadsAgreeWithStrtod)
     test_support::temp_folder folder;
     test_support::write_file(folder / "in", bytes);
     for (const bool restarted : {false, true}) {
+        input_file file;
         text_input in;
-        ASSERT_TRUE(in.open((folder / "in").string()));
+        ASSERT_TRUE(open_file(file, in, (folder / "in").string()));
         if (restarted)
             in.restart();
         for (const std::string& field : fields) {
@@ -261,12 +275,13 @@ TEST(TextInput, RealReadsAgreeWithStrtod)
 class TextInputBlocks : public testing::Test {
 protected:
     test_support::temp_folder folder;
+    input_file file;
     text_input in;
 
     void open(const std::string& bytes)
     {
         test_support::write_file(folder / "in", bytes);
-        ASSERT_TRUE(in.open((folder / "in").string()));
+        ASSERT_TRUE(open_file(file, in, (folder / "in").string()));
     }
 };
 
@@ -301,8 +316,9 @@ TEST_F(TextInputBlocks, CrLfSplitAcrossBlocksIsOneLineEnd)
     add_line("last");
     test_support::write_file(folder / "in", bytes);
     for (const bool restarted : {false, true}) {
+        input_file input_bytes;
         text_input input;
-        ASSERT_TRUE(input.open((folder / "in").string()));
+        ASSERT_TRUE(open_file(input_bytes, input, (folder / "in").string()));
         if (restarted)
             input.restart();
         std::string got;

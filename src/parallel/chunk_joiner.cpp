@@ -122,9 +122,10 @@ private:
         reader_ = &*own_reader_;
         reading_ = true;
         if (plan_.in_memory())
-            own_reader_->open_text({}, offset, true, line_, plan_.block_size);
+            own_feed_.emplace<memory_feed>(std::string_view(), offset, true);
         else
-            own_reader_->open_stretch(plan_.descriptor, offset, stretch_feed::no_cut, line_, plan_.block_size);
+            own_feed_.emplace<stretch_feed>(plan_.descriptor, offset, stretch_feed::no_cut);
+        own_reader_->open(own_feed_, plan_.block_size, line_);
         enter_next_chunk();
     }
 
@@ -138,13 +139,15 @@ private:
                 read_rest(reader_->line_number());
                 return;
             }
-            reader_->go_on_with(piece.text, !piece.last);
+            std::get<memory_feed>(own_feed_).go_on_with(piece.text, !piece.last);
         } else {
-            while (plan_.cut_after(k_) < reader_->source_offset())
+            stretch_feed& stretch = std::get<stretch_feed>(own_feed_);
+            while (plan_.cut_after(k_) < stretch.offset())
                 pipeline_.done_with(k_++);
-            reader_->move_cut(plan_.cut_after(k_));
+            stretch.move_cut(plan_.cut_after(k_));
         }
-        chunk_start_ = reader_->chars_taken();
+        reader_->chars().resume();
+        chunk_start_ = reader_->chars().chars_taken();
         chunk_first_line_ = reader_->line_number();
     }
 
@@ -176,7 +179,7 @@ private:
         last_flush_ = converter.last_flush;
         switch (end) {
         case rows_end::row_done:
-            if (!reader_->at_cut())
+            if (!reader_->chars().at_cut())
                 return true; // the next row begins inside chunk k_
             [[fallthrough]];
         case rows_end::at_cut:
@@ -190,7 +193,7 @@ private:
             return true;
         default:
             if (found_.read_error == 0)
-                found_.read_error = reader_->read_error();
+                found_.read_error = read_error_of(reader_->chars().source());
             return false;
         }
     }
@@ -202,7 +205,7 @@ private:
         if (rest_)
             return std::nullopt;
         chunk& piece = wait_for_chunk();
-        if (!rows_begin_at(piece, reader_->chars_taken() - chunk_start_))
+        if (!rows_begin_at(piece, reader_->chars().chars_taken() - chunk_start_))
             return std::nullopt;
         reading_ = false;
         line_ = chunk_first_line_;
@@ -220,6 +223,7 @@ private:
     bool reading_ = false; // the joining thread's reader stands in chunk k_
     bool rest_ = false;    // it reads the rest of the input, past the chunks
     text_input* reader_ = nullptr;
+    feed own_feed_; // what own_reader_ reads
     std::optional<text_input> own_reader_;
     std::int64_t chunk_start_ = 0;      // the reader's characters before chunk k_
     std::int64_t chunk_first_line_ = 0; // the line chunk k_ begins on
@@ -230,22 +234,23 @@ private:
 
 } // namespace
 
-std::optional<findings> convert_in_chunks(text_input& in, text_output& out, const data_columns& columns,
-                                          const progress_console& console, const worker_pool& pool)
+std::optional<findings> convert_in_chunks(text_input& in, const input_file& file, text_output& out,
+                                          const data_columns& columns, const progress_console& console,
+                                          const worker_pool& pool)
 {
     // Input typed at a terminal is converted as it comes, line by line.
-    const std::int64_t size = in.regular_file_size();
+    const std::int64_t size = file.regular_file_size();
     const bool in_memory = size < 0;
-    if ((!in_memory && size < min_chunked_file_bytes && !pool.chunk_bytes_set) || !in.at_line_start() ||
-        (in_memory && in.reads_terminal()))
+    if ((!in_memory && size < min_chunked_file_bytes && !pool.chunk_bytes_set) || !in.chars().at_line_start() ||
+        (in_memory && file.reads_terminal()))
         return std::nullopt;
-    chunk_plan plan{-1, 0, static_cast<std::int64_t>(pool.chunk_bytes), in.block_size(), &in};
+    chunk_plan plan{-1, 0, static_cast<std::int64_t>(pool.chunk_bytes), in.chars().block_size(), &in};
     if (!in_memory) {
-        const std::string_view ahead = in.peek_chars(line_feed_search);
+        const std::string_view ahead = in.chars().peek_chars(line_feed_search);
         if (ahead.empty() || (ahead.size() == line_feed_search && ahead.find('\n') == std::string_view::npos))
             return std::nullopt;
-        plan.descriptor = in.descriptor();
-        plan.start = offset_of_line(in.descriptor(), in.line_number(), in.block_size());
+        plan.descriptor = file.descriptor();
+        plan.start = offset_of_line(file.descriptor(), in.line_number(), in.chars().block_size());
         if (plan.start < 0)
             return std::nullopt;
     }

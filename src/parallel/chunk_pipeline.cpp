@@ -40,7 +40,7 @@ bool looks_like_row_start(std::string_view line)
 // before. Only speed hangs on the guess; the joining thread checks it.
 void skip_to_likely_row_start(text_input& in)
 {
-    const std::string_view ahead = in.peek_chars(row_start_search);
+    const std::string_view ahead = in.chars().peek_chars(row_start_search);
     std::size_t line_start = 0;
     for (int line = 0; line < row_start_lines; ++line) {
         const std::size_t line_end = ahead.find('\n', line_start);
@@ -63,6 +63,7 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
     piece.marks.clear();
     piece.out.start_in_memory();
     piece.line_ends = 0;
+    feed part;
     text_input in;
     if (plan.in_memory()) {
         piece.begin = piece.text.empty() ? -1 : piece.start;
@@ -70,7 +71,7 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
             piece.how = piece.last ? rows_end::input_ended : rows_end::at_cut;
             return;
         }
-        in.open_text(piece.text, piece.start, !piece.last, 1, plan.block_size);
+        part.emplace<memory_feed>(piece.text, piece.start, !piece.last);
     } else {
         bool file_ended = false;
         const std::int64_t from = plan.stretch_start(piece.index);
@@ -80,16 +81,17 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
             piece.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
             return;
         }
-        in.open_stretch(plan.descriptor, piece.begin, plan.cut_after(piece.index), 1, plan.block_size);
+        part.emplace<stretch_feed>(plan.descriptor, piece.begin, plan.cut_after(piece.index));
     }
+    in.open(part, plan.block_size, 1);
     skip_to_likely_row_start(in);
-    piece.first_row = in.chars_taken();
+    piece.first_row = in.chars().chars_taken();
     const progress_console console{nullptr, false, &piece.marks};
     row_converter converter{in, piece.out, columns, console, cache, piece.found};
     piece.how = convert_rows(converter, piece.row, max_chunk_output);
-    piece.found.read_error = in.read_error();
+    piece.found.read_error = read_error_of(part);
     piece.line_ends = in.line_number() - 1;
-    piece.end = in.source_offset();
+    piece.end = plan.in_memory() ? std::get<memory_feed>(part).offset() : std::get<stretch_feed>(part).offset();
 }
 
 // Reads a chunk's text from in: the whole lines in the next `size`
@@ -106,11 +108,11 @@ bool read_chunk(chunk& piece, text_input& in, std::size_t size, chunk_pipeline& 
     piece.rest_in_input = false;
     const std::size_t most = size + line_feed_search;
     for (std::size_t seen = 0;;) { // characters looked at, in which no line ended
-        std::string_view ahead = in.peek_ready_chars(most);
-        while (ahead.size() <= seen && !in.ended()) {
-            if (!in.wait_for_more_chars(input_wait_milliseconds) && pipeline.is_closing())
+        std::string_view ahead = in.chars().peek_ready_chars(most);
+        while (ahead.size() <= seen && !in.chars().ended()) {
+            if (!in.chars().wait_for_more_chars(input_wait_milliseconds) && pipeline.is_closing())
                 return false;
-            ahead = in.peek_ready_chars(most);
+            ahead = in.chars().peek_ready_chars(most);
         }
         std::size_t length = ahead.substr(0, size).rfind('\n') + 1;
         if (length == 0)
@@ -119,13 +121,13 @@ bool read_chunk(chunk& piece, text_input& in, std::size_t size, chunk_pipeline& 
             piece.rest_in_input = true;
             return true;
         }
-        if (length == 0 && in.ended()) {
+        if (length == 0 && in.chars().ended()) {
             length = ahead.size();
             piece.last = true;
         }
         if (length > 0 || piece.last) {
             piece.text.assign(ahead.data(), length);
-            in.skip_to(in.next_chars() + length);
+            in.chars().skip_to(in.chars().ahead().next + length);
             return true;
         }
         seen = ahead.size();

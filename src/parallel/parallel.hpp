@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rows/findings.hpp"
+#include "streams/input_file.hpp"
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
 
@@ -23,7 +24,8 @@ struct worker_pool {
 // Returns nothing, having read nothing, where chunks cannot serve: the file
 // is small, in stands inside a line, the input is typed at a terminal, or a
 // file's data has no line feed in its first stretch.
-std::optional<findings> convert_in_chunks(text_input& in, text_output& out, const data_columns& columns,
-                                          const progress_console& console, const worker_pool& pool);
+std::optional<findings> convert_in_chunks(text_input& in, const input_file& file, text_output& out,
+                                          const data_columns& columns, const progress_console& console,
+                                          const worker_pool& pool);
 
 } // namespace qorvalen

@@ -51,12 +51,13 @@ bool convert_value(text_input& in, text_output& out, field_cache& cache)
     // A short field lies whole in the buffer with the byte that ends it, so
     // reading it needs no refill and field.end still points into the same
     // buffer afterwards: the read took exactly the field when it stops there.
-    const short_field field = short_field_at(in.next_chars(), in.chars_end());
+    const text_window ahead = in.chars().ahead();
+    const short_field field = short_field_at(ahead.next, ahead.end);
     double value = 0.0;
     if (!in.read_real(value))
         return false;
     const std::string_view text = write_converted_value(value, out);
-    if (field.bytes != 0 && in.next_chars() == field.end)
+    if (field.bytes != 0 && in.chars().ahead().next == field.end)
         cache.store(field.bytes, text.data(), text.size());
     return true;
 }
@@ -105,19 +106,19 @@ bool read_date_field(text_input& in, date_fields& date, int index)
 // the number. Notes it in found, the first with its text.
 bool note_decimal_comma(text_input& in, findings& found)
 {
-    const char* next = in.next_chars();
-    if (next == in.chars_end() || *next != ',')
+    const text_window after = in.chars().ahead();
+    if (after.next == after.end || *after.next != ',')
         return false;
     // The first one's number is kept before the peek on, which may move the
     // buffer's characters.
     std::string text = found.decimal_commas.count == 0 ? in.last_number_text() : std::string();
     // The character after the comma decides; the rest of the field is
     // quoted as far as it has come.
-    const std::string_view decider = in.peek_chars(2);
+    const std::string_view decider = in.chars().peek_chars(2);
     if (decider.size() < 2 || !is_digit(decider[1]))
         return false;
     if (found.decimal_commas.count == 0) {
-        const std::string_view ahead = in.peek_ready_chars(max_quoted_field);
+        const std::string_view ahead = in.chars().peek_ready_chars(max_quoted_field);
         for (std::size_t at = 0; at < ahead.size() && !is_white_space(ahead[at]); ++at)
             text += ahead[at];
         found.first_decimal_comma = std::move(text);
@@ -130,7 +131,7 @@ bool note_decimal_comma(text_input& in, findings& found)
 void note_input_end(const text_input& in, findings& found) noexcept
 {
     found.end_line = in.line_number();
-    found.ended_at_end_of_file_byte = in.ended_at_end_of_file_byte();
+    found.ended_at_end_of_file_byte = in.chars().ended_at_end_of_file_byte();
 }
 
 enum class row_step { done, at_cut, stopped };
@@ -146,7 +147,7 @@ row_step continue_row(row_converter& c, row_in_progress& row)
     text_input& in = c.in;
     for (; row.dates_read < 4; ++row.dates_read) {
         if (!read_date_field(in, row.date, row.dates_read)) {
-            if (in.at_cut())
+            if (in.chars().at_cut())
                 return row_step::at_cut;
             c.found.stop = stopped_at(in, row.line); // nothing is written for this row
             return row_step::stopped;
@@ -182,7 +183,7 @@ row_step continue_row(row_converter& c, row_in_progress& row)
         // The line ends passed on the way to the value count also when the
         // row waits at a cut for the rest of the input.
         row.on_its_line = row.on_its_line && in.line_number() == row.line;
-        if (!read && in.at_cut())
+        if (!read && in.chars().at_cut())
             return row_step::at_cut;
         row.last_value_decimal_comma = read && note_decimal_comma(in, c.found);
         if (!read && !row.first_failure)
@@ -262,7 +263,7 @@ void flush_held_marks(const progress_console& console)
 void flush_marks_before_waiting(text_input& in, const progress_console& console)
 {
     if (console.live)
-        in.flush_before_waiting(console.stream);
+        in.chars().flush_before_waiting(console.stream);
 }
 
 rows_end finish_row(row_converter& converter, std::optional<row_in_progress>& row)
@@ -294,7 +295,7 @@ rows_end convert_rows(row_converter& converter, std::optional<row_in_progress>& 
             return rows_end::full;
         in.skip_white_space();
         if (in.at_end()) { // nothing but white space left: the clean end
-            if (in.at_cut())
+            if (in.chars().at_cut())
                 return rows_end::at_cut;
             note_input_end(in, converter.found);
             return rows_end::input_ended;

@@ -33,8 +33,9 @@ bool is_blank(char c) noexcept
 std::int32_t write_known_fields(text_input& in, text_output& out, const field_cache& cache, std::int32_t count)
 {
     const std::int32_t run = std::min(count, max_known_run);
-    const char* next = in.next_chars();
-    const char* const end = in.chars_end();
+    const text_window ahead = in.chars().ahead();
+    const char* next = ahead.next;
+    const char* const end = ahead.end;
     char* written = out.room(static_cast<std::size_t>(run) * (1 + field_cache::max_text));
     std::int32_t done = 0;
     for (; done < run; ++done) {
@@ -47,7 +48,7 @@ std::int32_t write_known_fields(text_input& in, text_output& out, const field_ca
         written += 1 + known->length();
         next = field.end;
     }
-    in.skip_to(next);
+    in.chars().skip_to(next);
     out.wrote(written);
     return done;
 }
@@ -61,8 +62,9 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
     // 1. Find the fields and read them. A line end or other white space
     // ends the run, as the one-at-a-time reads count lines, and so does a
     // field the cache knows.
-    const char* next = in.next_chars();
-    const char* const end = in.chars_end();
+    const text_window ahead = in.chars().ahead();
+    const char* next = ahead.next;
+    const char* const end = ahead.end;
     std::int32_t taken = 0;
     while (taken < limit) {
         const char* field = next;
@@ -86,7 +88,7 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
     }
     if (taken == 0)
         return 0;
-    in.skip_to(next);
+    in.chars().skip_to(next);
 
     // 2. The reciprocals, each apart from the others.
     double reciprocals[max_run];

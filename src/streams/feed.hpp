@@ -54,4 +54,22 @@ constexpr bool all_byte_feeds(const std::variant<types...>*) noexcept
 }
 static_assert(all_byte_feeds(static_cast<const feed*>(nullptr)), "every feed keeps the contract above");
 
+// What any feed tells of itself, as the contract says.
+inline int descriptor_of(const feed& source) noexcept
+{
+    return std::visit([](const auto& bytes) { return bytes.descriptor(); }, source);
+}
+inline int read_error_of(const feed& source) noexcept
+{
+    return std::visit([](const auto& bytes) { return bytes.error(); }, source);
+}
+inline std::string read_error_text_of(const feed& source)
+{
+    return std::visit([](const auto& bytes) { return bytes.error_text(); }, source);
+}
+inline std::string bytes_passed_over_of(const feed& source)
+{
+    return std::visit([](const auto& bytes) { return bytes.bytes_passed_over(); }, source);
+}
+
 } // namespace qorvalen

@@ -1,211 +1,22 @@
 #include "streams/text_input.hpp"
 
 #include "numbers/formatted_reads.hpp"
-#include "platform/platform.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <variant>
 
 namespace qorvalen {
 
-text_input::~text_input()
+void text_input::open(feed& source, std::size_t block_size)
 {
-    close();
+    chars_.open(source, block_size, true);
 }
 
-bool text_input::open(const std::string& path, std::size_t block_size)
+void text_input::open(feed& source, std::size_t block_size, std::int64_t first_line)
 {
-    const int file = platform::open_for_reading(path);
-    if (file < 0)
-        return false;
-    feed_.emplace<file_feed>(file);
-    owns_file_ = true;
-    platform::widen_pipe(file);
-    start_reading(block_size);
-    return true;
-}
-
-void text_input::open_standard_input(std::size_t block_size)
-{
-    feed_.emplace<file_feed>(platform::standard_input());
-    platform::widen_pipe(platform::standard_input());
-    start_reading(block_size);
-}
-
-void text_input::open_stretch(int descriptor, std::int64_t offset, std::int64_t cut_after, std::int64_t first_line,
-                              std::size_t block_size)
-{
-    feed_.emplace<stretch_feed>(descriptor, offset, cut_after);
-    start_reading(block_size);
-    keep_all_ = false;
+    chars_.open(source, block_size, false);
     line_ = first_line;
-}
-
-void text_input::open_text(std::string_view text, std::int64_t offset, bool more_follow, std::int64_t first_line,
-                           std::size_t block_size)
-{
-    feed_.emplace<memory_feed>(text, offset, more_follow);
-    start_reading(block_size);
-    keep_all_ = false;
-    line_ = first_line;
-}
-
-void text_input::start_reading(std::size_t block_size)
-{
-    block_size_ = std::max<std::size_t>(block_size, 1);
-    // Blocks are read straight into this buffer, after a waiting carriage
-    // return and with the padding past them.
-    buffer_.resize(block_size_ + 1 + padding);
-}
-
-void text_input::close()
-{
-    // The source goes first: a thread decompressing the file stops reading
-    // it before its descriptor is closed and its number given out again.
-    const int file = descriptor();
-    feed_.emplace<file_feed>();
-    if (owns_file_ && file >= 0)
-        platform::close(file);
-    owns_file_ = false;
-}
-
-void text_input::decompress(compression format)
-{
-    file_feed compressed = std::move(std::get<file_feed>(feed_));
-    feed_.emplace<decompressed_feed>(std::move(compressed), format, block_size_);
-}
-
-void text_input::restart() noexcept
-{
-    pos_ = 0;
-    line_ = 1;
-    keep_all_ = false;
-}
-
-std::int64_t text_input::regular_file_size() const noexcept
-{
-    if (!owns_file_ || decompresses())
-        return -1;
-    const platform::file_status status = platform::status_of(descriptor());
-    return status.kind == platform::file_kind::regular ? status.size : -1;
-}
-
-bool text_input::reads_terminal() const noexcept
-{
-    return !decompresses() && platform::is_terminal(descriptor());
-}
-
-unread_tail text_input::past_end_of_file_byte() const
-{
-    const std::int64_t size = regular_file_size();
-    if (size < 0)
-        return {translation_.text_after_end, -1};
-    std::vector<char> block(block_size_);
-    std::int64_t offset = 0;
-    std::int64_t end_byte = -1; // where the first byte 26 stands
-    for (long got = 0; (got = platform::read_some(descriptor(), block.data(), block.size(), offset)) > 0;
-         offset += got) {
-        std::string_view bytes(block.data(), static_cast<std::size_t>(got));
-        if (end_byte < 0) {
-            const std::size_t at = bytes.find(end_of_file_byte);
-            if (at == std::string_view::npos)
-                continue;
-            end_byte = offset + static_cast<std::int64_t>(at);
-            bytes.remove_prefix(at + 1);
-        }
-        if (holds_text_past_end(bytes))
-            return {true, size - end_byte - 1};
-    }
-    return {false, end_byte < 0 ? -1 : size - end_byte - 1};
-}
-
-std::string_view text_input::peek_chars(std::size_t count)
-{
-    ensure(count);
-    return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
-}
-
-std::string_view text_input::peek_ready_chars(std::size_t count)
-{
-    while (end_ - pos_ < count && !ended_ && ready_without_waiting_for_input() && fill()) {
-    }
-    return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
-}
-
-std::int64_t text_input::source_offset() const noexcept
-{
-    if (const auto* stretch = std::get_if<stretch_feed>(&feed_))
-        return stretch->offset();
-    if (const auto* text = std::get_if<memory_feed>(&feed_))
-        return text->offset();
-    return 0;
-}
-
-// Reads a block from source into `into`, after the carriage return held
-// there when held is 1, and translates it unless the source did. Returns
-// the characters it adds; sets ended_ when the source gave nothing.
-template <typename source_type>
-std::size_t text_input::read_block(source_type& source, char* into, std::size_t held)
-{
-    const std::size_t got = source.read(into + held, block_size_);
-    ended_ = got == 0;
-    if constexpr (source_type::translated)
-        return got;
-    else
-        return translation_.translate(into, held + got, ended_ && !source.at_cut());
-}
-
-// Reads the next block of the file after the characters buffered and
-// translates it there. Returns false when the input has no more for now.
-bool text_input::append_block()
-{
-    const std::size_t before = end_;
-    while (end_ == before && !ended_) {
-        // Room for a waiting carriage return, a block and the padding.
-        const std::size_t needed = end_ + 1 + block_size_ + padding;
-        if (buffer_.size() < needed)
-            buffer_.resize(std::max(needed, 2 * buffer_.size()));
-        char* const into = buffer_.data() + end_;
-        const std::size_t held = translation_.carriage_return_waiting ? 1 : 0;
-        into[0] = '\r'; // used only when one was held back
-        if (flushed_before_waiting_ != nullptr && !wait_for_more_chars(0))
-            std::fflush(flushed_before_waiting_);
-        end_ += std::visit([&](auto& source) { return read_block(source, into, held); }, feed_);
-        ended_ = ended_ || translation_.ended;
-    }
-    return end_ > before;
-}
-
-// Drops the characters taken from the buffer's front.
-void text_input::drop_taken() noexcept
-{
-    if (pos_ == 0)
-        return;
-    before_is_line_end_ = buffer_[pos_ - 1] == '\n';
-    taken_before_ += static_cast<std::int64_t>(pos_);
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
-}
-
-bool text_input::fill()
-{
-    if (!keep_all_)
-        drop_taken();
-    return append_block();
-}
-
-void text_input::ensure(std::size_t count)
-{
-    while (end_ - pos_ < count && !ended_ && fill()) {
-    }
-}
-
-int text_input::peek()
-{
-    if (pos_ == end_ && !fill())
-        return end_of_input;
-    return static_cast<unsigned char>(buffer_[pos_]);
 }
 
 namespace {
@@ -234,14 +45,18 @@ std::size_t text_input::take_line(handler&& piece, std::size_t limit)
 {
     std::size_t taken = 0;
     while (taken <= limit) {
-        if (pos_ == end_ && !fill())
-            return taken;
-        const char* start = buffer_.data() + pos_;
-        const std::size_t room = std::min(end_ - pos_, limit - taken + 1);
+        text_window ahead = chars_.ahead();
+        if (ahead.next == ahead.end) {
+            if (!chars_.fill())
+                return taken;
+            ahead = chars_.ahead();
+        }
+        const char* start = ahead.next;
+        const std::size_t room = std::min(static_cast<std::size_t>(ahead.end - start), limit - taken + 1);
         const char* newline = static_cast<const char*>(std::memchr(start, '\n', room));
         const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : room;
         piece(std::string_view(start, length));
-        pos_ += length;
+        chars_.skip_to(start + length);
         taken += length;
         if (newline != nullptr) {
             ++line_;
@@ -264,14 +79,14 @@ bool text_input::copy_line(text_output& out)
 
 void text_input::read_to_end()
 {
-    if (!decompresses())
+    if (!std::holds_alternative<decompressed_feed>(chars_.source()))
         return;
-    keep_all_ = false;
     // A pipe is read on while its bytes keep coming, not waited on once
     // they pause: its writer may hold it open with nothing more to send.
-    while ((ready_without_waiting_for_input() || wait_for_more_chars(input_wait_milliseconds)) &&
-           fill())
-        pos_ = end_;
+    const auto ready = [](const auto& bytes) { return bytes.ready_without_waiting_for_input(); };
+    while ((std::visit(ready, chars_.source()) || chars_.wait_for_more_chars(input_wait_milliseconds)) &&
+           chars_.fill())
+        chars_.skip_to(chars_.ahead().end);
 }
 
 void text_input::skip_line()
@@ -292,7 +107,7 @@ void text_input::note_stop(std::string taken)
     stop_.line = line_;
     // The field is quoted as far as it has come: the run does not wait for
     // more input only to quote it.
-    const std::string_view ahead = peek_ready_chars(max_quoted_field);
+    const std::string_view ahead = chars_.peek_ready_chars(max_quoted_field);
     std::size_t length = 0;
     while (length < ahead.size() && !is_white_space(ahead[length]))
         ++length;
@@ -304,7 +119,7 @@ void text_input::note_stop(std::string taken)
 bool text_input::read_integer_slowly(std::int32_t& value)
 {
     std::string taken;
-    if (read_formatted_integer(*this, value, taken))
+    if (read_formatted_integer(chars_, value, taken))
         return true;
     note_stop(std::move(taken));
     return false;
@@ -315,9 +130,9 @@ bool text_input::read_real_slowly(double& value)
 {
     // One character more than a warning quotes: it can tell the number goes on.
     std::string taken;
-    if (read_formatted_real(*this, value, taken, max_quoted_field + 1)) {
+    if (read_formatted_real(chars_, value, taken, max_quoted_field + 1)) {
         slow_number_text_ = std::move(taken);
-        slow_number_end_ = chars_taken();
+        slow_number_end_ = chars_.chars_taken();
         return true;
     }
     note_stop(std::move(taken));

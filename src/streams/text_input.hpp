@@ -1,24 +1,19 @@
 // streams/: the table files as byte streams, read and written the way a
 // text-mode stream does on the platform the tables come from.
-// Reading: line ends, byte 26, line reads and the formatted number reads.
+// Reading: line reads, line counting and the formatted number reads.
 #pragma once
 
 #include "numbers/char_classes.hpp"
 #include "numbers/leading_integer.hpp"
 #include "numbers/plain_number.hpp"
-#include "streams/decoder.hpp"
 #include "streams/feed.hpp"
-#include "streams/text_mode.hpp"
+#include "streams/text_buffer.hpp"
 #include "streams/text_output.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
-#include <string_view>
-#include <variant>
-#include <vector>
 
 namespace qorvalen {
 
@@ -33,142 +28,30 @@ struct read_stop {
     std::string text;
 };
 
-// What followed the byte 26 that ended an input: whether anything but white
-// space and more bytes 26 did, and in a regular file how many bytes there
-// were after it (-1 for any other input).
-struct unread_tail {
-    bool text = false;
-    std::int64_t bytes = -1;
-};
-
-// Reads a file the way a text-mode stream does on every system (see
-// text_mode_translation), in blocks that are translated as they arrive.
-//
-// Until restart() is called, everything read is kept, so restart() can go
-// back to the first byte without seeking: pipes work like files.
+// Reads the text of a feed as a table's reader needs it: lines, numbers, the
+// count of lines and the text a warning quotes; the characters themselves
+// come from a text_buffer, which its fast paths scan directly.
 class text_input {
 public:
-    text_input() = default;
-    text_input(const text_input&) = delete;
-    text_input& operator=(const text_input&) = delete;
-    ~text_input();
+    // Bytes asked of the feed at a time, unless set otherwise.
+    static constexpr std::size_t default_block_size = text_buffer::default_block_size;
 
-    // Bytes asked of the file at a time, unless set otherwise.
-    static constexpr std::size_t default_block_size = 256 * 1024;
-
-    // Opens the file for reading, block_size bytes at a time. Returns false,
-    // with errno set, when it cannot be opened or is a directory.
-    bool open(const std::string& path, std::size_t block_size = default_block_size);
-    // Reads standard input, which is left open at the end.
-    void open_standard_input(std::size_t block_size = default_block_size);
-    // Reads the regular file open on descriptor, which is left open, at
-    // offsets from offset on, up to the cut after cut_after (stretch_feed);
-    // its lines are counted from first_line. Nothing is kept for a restart.
-    void open_stretch(int descriptor, std::int64_t offset, std::int64_t cut_after, std::int64_t first_line,
-                      std::size_t block_size);
-    // Reads text, translated already, which must outlive the reading; its
-    // first character is at offset, its lines counted from first_line. At
-    // its end the input is at its cut when more follow, else at its end.
-    void open_text(std::string_view text, std::int64_t offset, bool more_follow, std::int64_t first_line,
-                   std::size_t block_size);
-    // Closes the file, unless it is standard input.
-    void close();
-
-    // Goes back to the first byte. Valid once, before which all input is kept.
-    void restart() noexcept;
-
-    // The descriptor read, and the size of its file when it was opened by
-    // name and is a regular one, or -1.
-    int descriptor() const noexcept
+    // Reads a whole input from source, which must outlive the reading,
+    // block_size bytes at a time; everything is kept for restart().
+    void open(feed& source, std::size_t block_size = default_block_size);
+    // Reads a part of an input, whose lines are counted from first_line;
+    // nothing is kept for a restart.
+    void open(feed& source, std::size_t block_size, std::int64_t first_line);
+    // Goes back to the first byte and line. Valid once, before which all
+    // input is kept.
+    void restart() noexcept
     {
-        return std::visit([](const auto& source) { return source.descriptor(); }, feed_);
+        chars_.restart();
+        line_ = 1;
     }
-    std::int64_t regular_file_size() const noexcept;
-    std::size_t block_size() const noexcept { return block_size_; }
-    // Tells whether the input is typed at a terminal.
-    bool reads_terminal() const noexcept;
-    // Tells whether reading the file failed, and why: the system's error
-    // number, and the system's or the decompressing library's words.
-    bool read_failed() const noexcept { return read_error() != 0; }
-    int read_error() const noexcept
-    {
-        return std::visit([](const auto& source) { return source.error(); }, feed_);
-    }
-    std::string read_error_text() const
-    {
-        return std::visit([](const auto& source) { return source.error_text(); }, feed_);
-    }
-    // Once the input ended: a warning that names the bytes after the last
-    // compressed stream that were not read, or empty.
-    std::string bytes_passed_over() const
-    {
-        return std::visit([](const auto& source) { return source.bytes_passed_over(); }, feed_);
-    }
-
-    // Returns up to count of the file's first bytes as they are, before
-    // anything is read: a compressed file is told by them.
-    std::string_view first_bytes(std::size_t count) { return std::get<file_feed>(feed_).first_bytes(count); }
-    // From here on reads the file decompressed, the decompression running in
-    // a thread of its own. Needs can_decode(format) and nothing read yet but
-    // first_bytes().
-    void decompress(compression format);
-
-    // Returns up to count characters from the next one on, without taking
-    // them; fewer when the input ends first.
-    std::string_view peek_chars(std::size_t count);
-    // Returns up to count characters from the next one on, as peek_chars()
-    // does, but reads only while that need not wait for them to come (a
-    // decompressed input waits for what has come to be decompressed): fewer,
-    // perhaps none, when more have not come yet or the input ended.
-    std::string_view peek_ready_chars(std::size_t count);
-    // Waits up to the milliseconds given until more characters than those
-    // buffered can be read without waiting, or the input ended; tells
-    // whether they can or it did.
-    bool wait_for_more_chars(int milliseconds) const
-    {
-        return ended_ || std::visit([&](const auto& source) { return source.wait_until_ready(milliseconds); }, feed_);
-    }
-    // From here on flushes stream before each read that would wait for the
-    // input to come: what was written to it shows while the input pauses.
-    void flush_before_waiting(std::FILE* stream) noexcept { flushed_before_waiting_ = stream; }
-    // Tells whether no more characters will come than those buffered: the
-    // input came to its end, or to its cut.
-    bool ended() const noexcept { return ended_; }
-    // Tells whether a byte 26 ended the input, in what was read.
-    bool ended_at_end_of_file_byte() const noexcept { return translation_.ended; }
-    // Says what followed that byte 26: in a regular file all bytes after
-    // the first byte 26 are looked at, read again from the disk; in any
-    // other input only those that had come with it, so it never waits.
-    unread_tail past_end_of_file_byte() const;
-    // The characters taken since the input was opened or restarted.
-    std::int64_t chars_taken() const noexcept { return taken_before_ + static_cast<std::int64_t>(pos_); }
-    // Tells whether the next character begins a line.
-    bool at_line_start() const noexcept
-    {
-        return pos_ > 0 ? buffer_[pos_ - 1] == '\n' : before_is_line_end_;
-    }
-    // Tells whether the input has no character left because it came to its
-    // cut: move_cut() lets it go on.
-    bool at_cut()
-    {
-        return at_end() && std::visit([](const auto& source) { return source.at_cut(); }, feed_) && !translation_.ended;
-    }
-    // Lets a stretch read at offsets go on, at its cut, to the next cut.
-    void move_cut(std::int64_t cut_after) noexcept
-    {
-        std::get<stretch_feed>(feed_).move_cut(cut_after);
-        ended_ = false;
-    }
-    // Lets text read from memory go on, at its cut, with the text that
-    // follows it, as open_text() takes it.
-    void go_on_with(std::string_view text, bool more_follow) noexcept
-    {
-        std::get<memory_feed>(feed_).go_on_with(text, more_follow);
-        ended_ = false;
-    }
-    // The offset in the file of the next byte to read, for a stretch or
-    // text in memory.
-    std::int64_t source_offset() const noexcept;
+    // The characters read, for what is not lines or numbers.
+    text_buffer& chars() noexcept { return chars_; }
+    const text_buffer& chars() const noexcept { return chars_; }
 
     // Reads a line into line, up to and including its '\n', whatever its
     // length; a line of more than limit characters is read only to its
@@ -182,25 +65,30 @@ public:
     void skip_line();
     // Reads the rest of the input and drops it, when it is decompressed:
     // what the compressed format checks at its end is then checked. A pipe
-    // is read only as long as its bytes keep coming.
+    // is read only as long as its bytes keep coming. Once restart() was
+    // called, so that nothing read is kept.
     void read_to_end();
     // Reads a line and drops it; returns how many fields, runs of
     // characters other than white space, it held.
     std::int64_t skip_line_counting_fields();
 
     // Tells whether the input has no character left.
-    bool at_end() { return peek() == end_of_input; }
+    bool at_end() { return chars_.peek() == text_buffer::end_of_input; }
     // Skips white space, counting the line ends passed.
     void skip_white_space()
     {
         for (;;) {
-            for (; pos_ < end_; ++pos_) {
-                const char c = buffer_[pos_];
-                if (!is_white_space(c))
+            const text_window ahead = chars_.ahead();
+            const char* p = ahead.next;
+            for (; p < ahead.end; ++p) {
+                if (!is_white_space(*p)) {
+                    chars_.skip_to(p);
                     return;
-                line_ += c == '\n';
+                }
+                line_ += *p == '\n';
             }
-            if (!fill())
+            chars_.skip_to(p);
+            if (!chars_.fill())
                 return;
         }
     }
@@ -210,9 +98,9 @@ public:
     bool read_integer(std::int32_t& value)
     {
         skip_white_space();
-        const char* start = buffer_.data() + pos_;
-        if (const char* stop = parse_plain_integer(start, buffer_.data() + end_, value)) {
-            pos_ += static_cast<std::size_t>(stop - start);
+        const text_window ahead = chars_.ahead();
+        if (const char* stop = parse_plain_integer(ahead.next, ahead.end, value)) {
+            chars_.skip_to(stop);
             return true;
         }
         return read_integer_slowly(value);
@@ -224,87 +112,47 @@ public:
     bool read_real(double& value)
     {
         skip_white_space();
-        const char* start = buffer_.data() + pos_;
+        const text_window ahead = chars_.ahead();
         // The buffer keeps plain_decimal_window bytes past its text.
-        if (const char* stop = parse_plain_decimal_padded(start, buffer_.data() + end_, value)) {
-            pos_ += static_cast<std::size_t>(stop - start);
+        if (const char* stop = parse_plain_decimal_padded(ahead.next, ahead.end, value)) {
+            chars_.skip_to(stop);
             return true;
         }
         return read_real_slowly(value);
     }
 
-    // The buffered characters from the next one on, for a caller that scans
-    // them itself, then takes them with skip_to. Such a caller passes no
-    // line end, whose count the reads keep.
-    const char* next_chars() const noexcept { return buffer_.data() + pos_; }
-    // The end of the buffered characters; bytes past it may be read up to
-    // plain_decimal_window, but mean nothing.
-    const char* chars_end() const noexcept { return buffer_.data() + end_; }
     // The text of the number the last read took, right after it: read the
     // general way, its first max_quoted_field + 1 characters, as kept by that
     // read; else as the buffer holds it.
     std::string last_number_text() const
     {
-        if (chars_taken() == slow_number_end_)
+        if (chars_.chars_taken() == slow_number_end_)
             return slow_number_text_;
-        std::size_t start = pos_;
-        while (start > 0 && !is_white_space(buffer_[start - 1]))
+        const std::string_view behind = chars_.behind();
+        std::size_t start = behind.size();
+        while (start > 0 && !is_white_space(behind[start - 1]))
             --start;
-        return {buffer_.data() + start, pos_ - start};
+        return std::string(behind.substr(start));
     }
-    // Takes the buffered characters up to p.
-    void skip_to(const char* p) noexcept { pos_ = static_cast<std::size_t>(p - buffer_.data()); }
-
     // Returns where the last failing number read stopped.
     const read_stop& last_stop() const noexcept { return stop_; }
     // Returns the number of the line the next character stands on, from 1.
     std::int64_t line_number() const noexcept { return line_; }
     // Counts the lines from here on from line, for a caller that took
-    // characters with skip_to() and knows where they end.
+    // characters with chars().skip_to() and knows where they end.
     void count_lines_from(std::int64_t line) noexcept { line_ = line; }
 
-    // The next character as an unsigned char, or a negative number at the
-    // end, and taking it: the source the general number reads take.
-    int peek();
-    void take() noexcept { ++pos_; }
-
 private:
-    static constexpr int end_of_input = -1;
-
     bool read_integer_slowly(std::int32_t& value);
     bool read_real_slowly(double& value);
-    void start_reading(std::size_t block_size);
-    bool fill();
-    void ensure(std::size_t count);
-    void drop_taken() noexcept;
-    bool append_block();
-    template <typename source_type>
-    std::size_t read_block(source_type& source, char* into, std::size_t held);
     void note_stop(std::string taken);
     template <typename handler>
     std::size_t take_line(handler&& piece, std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
 
-    bool decompresses() const noexcept { return std::holds_alternative<decompressed_feed>(feed_); }
-    bool ready_without_waiting_for_input() const
-    {
-        return std::visit([](const auto& source) { return source.ready_without_waiting_for_input(); }, feed_);
-    }
-
-    feed feed_;
-    bool owns_file_ = false;
-    text_mode_translation translation_;
-    std::size_t block_size_ = default_block_size;
-    std::vector<char> buffer_;
-    std::size_t pos_ = 0;                 // next character
-    std::size_t end_ = 0;                 // end of the translated characters
-    std::int64_t taken_before_ = 0;       // characters dropped from the buffer's front
-    bool before_is_line_end_ = true;      // the character before the buffer's front
-    bool keep_all_ = true;                // keep everything read until restart()
-    bool ended_ = false;                  // no more bytes to read for now
-    std::FILE* flushed_before_waiting_ = nullptr;
+    text_buffer chars_;
     std::int64_t line_ = 1;
     read_stop stop_;
-    std::string slow_number_text_;     // the start of the last number read the general way
+    std::string slow_number_text_;      // the start of the last number read the general way
     std::int64_t slow_number_end_ = -1; // where it ended
 };
 

@@ -7,11 +7,11 @@
 
 namespace qorvalen {
 
-findings convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
+findings convert_data_rows(text_input& in, const input_file& file, text_output& out, const data_columns& columns,
                            const progress_console& console, const worker_pool& pool)
 {
     if (pool.threads > 1)
-        if (std::optional<findings> found = convert_in_chunks(in, out, columns, console, pool))
+        if (std::optional<findings> found = convert_in_chunks(in, file, out, columns, console, pool))
             return *found;
     flush_marks_before_waiting(in, console);
     findings found;
@@ -19,7 +19,7 @@ findings convert_data_rows(text_input& in, text_output& out, const data_columns&
     row_converter converter{in, out, columns, console, cache, found};
     std::optional<row_in_progress> row;
     convert_rows(converter, row);
-    found.read_error = in.read_error();
+    found.read_error = read_error_of(in.chars().source());
     return found;
 }
 

@@ -5,6 +5,7 @@
 
 #include "parallel/parallel.hpp"
 #include "rows/findings.hpp"
+#include "streams/input_file.hpp"
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
 
@@ -104,7 +105,7 @@ header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headr
 // goes. A large regular file, a pipe or a decompressed file is cut into
 // chunks of lines that pool.threads threads convert at once, with the
 // output, marks and findings of one conversion front to back.
-findings convert_data_rows(text_input& in, text_output& out, const data_columns& columns,
+findings convert_data_rows(text_input& in, const input_file& file, text_output& out, const data_columns& columns,
                            const progress_console& console, const worker_pool& pool);
 
 } // namespace qorvalen

@@ -8,6 +8,7 @@
 //   then the reads, cycled: 'i' integer, 'r' real, 'l' line, 's' line skipped
 //   the rest: the file
 
+#include "streams/input_file.hpp"
 #include "streams/text_input.hpp"
 
 #include <cstddef>
@@ -40,8 +41,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 // Moves a stretch's cut on to the next line feed when the input came to it.
 void pass_cut(text_input& in, bool stretch)
 {
-    if (stretch && in.at_cut())
-        in.move_cut(in.source_offset());
+    if (stretch && in.chars().at_cut()) {
+        auto& source = std::get<qorvalen::stretch_feed>(in.chars().source());
+        source.move_cut(source.offset());
+        in.chars().resume();
+    }
 }
 
 // The reads in order, each result and the line after it.
@@ -60,12 +64,12 @@ std::string transcript(text_input& in, const std::string& reads, bool stretch)
         bool read = true;
         switch (reads[at % reads.size()] % 4) {
         case 0:
-            while (!(read = in.read_integer(integer)) && stretch && in.at_cut())
+            while (!(read = in.read_integer(integer)) && stretch && in.chars().at_cut())
                 pass_cut(in, stretch);
             result += read ? std::to_string(integer) : "!" + in.last_stop().text;
             break;
         case 1:
-            while (!(read = in.read_real(real)) && stretch && in.at_cut())
+            while (!(read = in.read_real(real)) && stretch && in.chars().at_cut())
                 pass_cut(in, stretch);
             if (read) {
                 char text[32];
@@ -106,21 +110,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The fuzzer's inputs are far shorter than one block of this size.
     constexpr std::size_t whole_block = 64 * 1024;
+    qorvalen::input_file whole_file;
     text_input whole;
-    if (!whole.open(path, whole_block))
+    if (!whole_file.open(path))
         std::abort();
+    whole.open(whole_file.source(), whole_block);
     whole.restart();
     const std::string expected = transcript(whole, reads, false);
 
+    qorvalen::input_file blocks_file;
     text_input in_blocks;
-    if (!in_blocks.open(path, block_size))
+    if (!blocks_file.open(path))
         std::abort();
+    in_blocks.open(blocks_file.source(), block_size);
     in_blocks.restart();
     if (transcript(in_blocks, reads, false) != expected)
         std::abort();
 
+    qorvalen::feed stretch_source;
+    stretch_source.emplace<qorvalen::stretch_feed>(file, 0, 0);
     text_input stretch;
-    stretch.open_stretch(file, 0, 0, 1, block_size);
+    stretch.open(stretch_source, block_size, 1);
     if (transcript(stretch, reads, true) != expected)
         std::abort();
     return 0;

@@ -1,0 +1,125 @@
+#include "streams/text_buffer.hpp"
+
+#include "platform/platform.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qorvalen {
+
+void text_buffer::open(feed& source, std::size_t block_size, bool kept_for_restart)
+{
+    feed_ = &source;
+    keep_all_ = kept_for_restart;
+    block_size_ = std::max<std::size_t>(block_size, 1);
+    // Blocks are read straight into this buffer, after a waiting carriage
+    // return and with the padding past them.
+    buffer_.resize(block_size_ + 1 + padding);
+}
+
+void text_buffer::restart() noexcept
+{
+    pos_ = 0;
+    keep_all_ = false;
+}
+
+unread_tail text_buffer::past_end_of_file_byte(std::int64_t regular_file_size) const
+{
+    const std::int64_t size = regular_file_size;
+    if (size < 0)
+        return {translation_.text_after_end, -1};
+    const int descriptor = descriptor_of(*feed_);
+    std::vector<char> block(block_size_);
+    std::int64_t offset = 0;
+    std::int64_t end_byte = -1; // where the first byte 26 stands
+    for (long got = 0; (got = platform::read_some(descriptor, block.data(), block.size(), offset)) > 0;
+         offset += got) {
+        std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+        if (end_byte < 0) {
+            const std::size_t at = bytes.find(end_of_file_byte);
+            if (at == std::string_view::npos)
+                continue;
+            end_byte = offset + static_cast<std::int64_t>(at);
+            bytes.remove_prefix(at + 1);
+        }
+        if (holds_text_past_end(bytes))
+            return {true, size - end_byte - 1};
+    }
+    return {false, end_byte < 0 ? -1 : size - end_byte - 1};
+}
+
+std::string_view text_buffer::peek_chars(std::size_t count)
+{
+    ensure(count);
+    return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
+}
+
+std::string_view text_buffer::peek_ready_chars(std::size_t count)
+{
+    while (end_ - pos_ < count && !ended_ &&
+           std::visit([](const auto& bytes) { return bytes.ready_without_waiting_for_input(); }, *feed_) && fill()) {
+    }
+    return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
+}
+
+// Reads a block from bytes into `into`, after the carriage return held
+// there when held is 1, and translates it unless the feed did. Returns the
+// characters it adds; sets ended_ when the feed gave nothing.
+template <typename source_type>
+std::size_t text_buffer::read_block(source_type& bytes, char* into, std::size_t held)
+{
+    const std::size_t got = bytes.read(into + held, block_size_);
+    ended_ = got == 0;
+    if constexpr (source_type::translated)
+        return got;
+    else
+        return translation_.translate(into, held + got, ended_ && !bytes.at_cut());
+}
+
+// Reads the next block of the feed after the characters buffered and
+// translates it there. Returns false when the input has no more for now.
+bool text_buffer::append_block()
+{
+    const std::size_t before = end_;
+    while (end_ == before && !ended_) {
+        // Room for a waiting carriage return, a block and the padding.
+        const std::size_t needed = end_ + 1 + block_size_ + padding;
+        if (buffer_.size() < needed)
+            buffer_.resize(std::max(needed, 2 * buffer_.size()));
+        char* const into = buffer_.data() + end_;
+        const std::size_t held = translation_.carriage_return_waiting ? 1 : 0;
+        into[0] = '\r'; // used only when one was held back
+        if (flushed_before_waiting_ != nullptr && !wait_for_more_chars(0))
+            std::fflush(flushed_before_waiting_);
+        end_ += std::visit([&](auto& bytes) { return read_block(bytes, into, held); }, *feed_);
+        ended_ = ended_ || translation_.ended;
+    }
+    return end_ > before;
+}
+
+// Drops the characters taken from the buffer's front.
+void text_buffer::drop_taken() noexcept
+{
+    if (pos_ == 0)
+        return;
+    before_is_line_end_ = buffer_[pos_ - 1] == '\n';
+    taken_before_ += static_cast<std::int64_t>(pos_);
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+}
+
+bool text_buffer::fill()
+{
+    if (!keep_all_)
+        drop_taken();
+    return append_block();
+}
+
+void text_buffer::ensure(std::size_t count)
+{
+    while (end_ - pos_ < count && !ended_ && fill()) {
+    }
+}
+
+} // namespace qorvalen
