@@ -32,12 +32,13 @@ constexpr std::int64_t min_chunked_file_bytes = 4 * 1024 * 1024;
 
 // The joining thread: takes the chunks in order, and converts with a reader
 // of its own where a chunk's work cannot be taken as it is.
+template <typename chunk_kind>
 class chunk_joiner {
 public:
-    chunk_joiner(chunk_pipeline& pipeline, text_output& out, const data_columns& columns,
-                 const progress_console& console, std::int64_t first_line)
-        : pipeline_(pipeline), plan_(pipeline.plan), out_(out), columns_(columns), console_(console),
-          line_(first_line)
+    chunk_joiner(chunk_pipeline<chunk_kind>& pipeline, text_input& in, text_output& out, const data_columns& columns,
+                 const progress_console& console)
+        : pipeline_(pipeline), plan_(pipeline.plan), in_(in), out_(out), columns_(columns), console_(console),
+          line_(in.line_number())
     {
     }
     chunk_joiner(const chunk_joiner&) = delete;
@@ -121,43 +122,58 @@ private:
         own_reader_.emplace();
         reader_ = &*own_reader_;
         reading_ = true;
-        if (plan_.in_memory())
-            own_feed_.emplace<memory_feed>(std::string_view(), offset, true);
-        else
-            own_feed_.emplace<stretch_feed>(plan_.descriptor, offset, stretch_feed::no_cut);
+        open_part(plan_, offset);
         own_reader_->open(own_feed_, plan_.block_size, line_);
         enter_next_chunk();
+    }
+    void open_part(const file_stretches& plan, std::int64_t offset)
+    {
+        own_feed_.emplace<stretch_feed>(plan.descriptor, offset, stretch_feed::no_cut);
+    }
+    void open_part(const chunks_read_once&, std::int64_t offset)
+    {
+        own_feed_.emplace<memory_feed>(std::string_view(), offset, true);
     }
 
     // Lets the reader, at the start of a chunk, go on to that chunk's end,
     // passing over the chunks in which no line begins.
     void enter_next_chunk()
     {
-        if (plan_.in_memory()) {
-            const chunk& piece = wait_for_chunk();
-            if (piece.rest_in_input) {
-                read_rest(reader_->line_number());
-                return;
-            }
-            std::get<memory_feed>(own_feed_).go_on_with(piece.text, !piece.last);
-        } else {
-            stretch_feed& stretch = std::get<stretch_feed>(own_feed_);
-            while (plan_.cut_after(k_) < stretch.offset())
-                pipeline_.done_with(k_++);
-            stretch.move_cut(plan_.cut_after(k_));
-        }
+        if (!go_on_past_cut(plan_))
+            return;
         reader_->chars().resume();
         chunk_start_ = reader_->chars().chars_taken();
         chunk_first_line_ = reader_->line_number();
+    }
+    // Moves the cut of the reader's stretch on; returns true.
+    bool go_on_past_cut(const file_stretches& plan)
+    {
+        stretch_feed& stretch = std::get<stretch_feed>(own_feed_);
+        while (plan.cut_after(k_) < stretch.offset())
+            pipeline_.done_with(k_++);
+        stretch.move_cut(plan.cut_after(k_));
+        return true;
+    }
+    // Gives the reader the next chunk's text; returns false when it reads
+    // the rest of the input from there.
+    bool go_on_past_cut(const chunks_read_once&)
+    {
+        const chunk& piece = wait_for_chunk();
+        if (piece.rest_in_input) {
+            read_rest(reader_->line_number());
+            return false;
+        }
+        std::get<memory_feed>(own_feed_).go_on_with(piece.text, !piece.last);
+        return true;
     }
 
     // Goes on reading the input itself, on `line`, where the chunks read
     // into memory ended before it did.
     void read_rest(std::int64_t line)
     {
-        plan_.in->count_lines_from(line);
-        flush_marks_before_waiting(*plan_.in, console_);
-        reader_ = plan_.in;
+        in_.count_lines_from(line);
+        flush_marks_before_waiting(in_, console_);
+        reader_ = &in_;
         reading_ = true;
         rest_ = true;
     }
@@ -212,8 +228,9 @@ private:
         return take_converted(piece);
     }
 
-    chunk_pipeline& pipeline_;
-    const chunk_plan& plan_;
+    chunk_pipeline<chunk_kind>& pipeline_;
+    const chunk_kind& plan_;
+    text_input& in_; // the input, which the chunks read once may leave a rest in
     text_output& out_;
     const data_columns& columns_;
     const progress_console& console_;
@@ -232,45 +249,63 @@ private:
     std::chrono::steady_clock::time_point last_flush_{};
 };
 
+
+// Starts the thread that reads the chunks, for those read once.
+void start_reading_thread(chunk_pipeline<file_stretches>&, std::vector<std::thread>&) {}
+void start_reading_thread(chunk_pipeline<chunks_read_once>& pipeline, std::vector<std::thread>& threads)
+{
+    threads.emplace_back(read_chunks, std::ref(pipeline));
+}
+
+// Converts the data rows in the chunks of plan, with pool.threads threads.
+template <typename chunk_kind>
+findings join_chunks(const chunk_kind& plan, text_input& in, text_output& out, const data_columns& columns,
+                     const progress_console& console, const worker_pool& pool)
+{
+    // Chunks in flight: one for each converting thread, and two more, being
+    // joined and waiting.
+    chunk_pipeline<chunk_kind> pipeline(plan, columns, static_cast<std::size_t>(pool.threads) + 2);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < pool.threads; ++thread)
+        threads.emplace_back(convert_waiting_chunks<chunk_kind>, std::ref(pipeline));
+    start_reading_thread(pipeline, threads);
+    pipeline.hand_on(pipeline.slots.size());
+
+    chunk_joiner<chunk_kind> joiner(pipeline, in, out, columns, console);
+    findings found = joiner.join();
+    pipeline.close();
+    for (std::thread& thread : threads)
+        thread.join();
+    return found;
+}
+
 } // namespace
 
 std::optional<findings> convert_in_chunks(text_input& in, const input_file& file, text_output& out,
                                           const data_columns& columns, const progress_console& console,
                                           const worker_pool& pool)
 {
-    // Input typed at a terminal is converted as it comes, line by line.
-    const std::int64_t size = file.regular_file_size();
-    const bool in_memory = size < 0;
-    if ((!in_memory && size < min_chunked_file_bytes && !pool.chunk_bytes_set) || !in.chars().at_line_start() ||
-        (in_memory && file.reads_terminal()))
+    if (!in.chars().at_line_start())
         return std::nullopt;
-    chunk_plan plan{-1, 0, static_cast<std::int64_t>(pool.chunk_bytes), in.chars().block_size(), &in};
-    if (!in_memory) {
-        const std::string_view ahead = in.chars().peek_chars(line_feed_search);
-        if (ahead.empty() || (ahead.size() == line_feed_search && ahead.find('\n') == std::string_view::npos))
+    const auto chunk_size = static_cast<std::int64_t>(pool.chunk_bytes);
+    const std::size_t block_size = in.chars().block_size();
+    const std::int64_t size = file.regular_file_size();
+    if (size < 0) {
+        // Input typed at a terminal is converted as it comes, line by line.
+        if (file.reads_terminal())
             return std::nullopt;
-        plan.descriptor = file.descriptor();
-        plan.start = offset_of_line(file.descriptor(), in.line_number(), in.chars().block_size());
-        if (plan.start < 0)
-            return std::nullopt;
+        return join_chunks(chunks_read_once{&in, chunk_size, block_size}, in, out, columns, console, pool);
     }
-
-    // Chunks in flight: one for each converting thread, and two more, being
-    // joined and waiting.
-    chunk_pipeline pipeline(plan, columns, static_cast<std::size_t>(pool.threads) + 2);
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < pool.threads; ++thread)
-        threads.emplace_back(convert_waiting_chunks, std::ref(pipeline));
-    if (in_memory)
-        threads.emplace_back(read_chunks, std::ref(pipeline));
-    pipeline.hand_on(pipeline.slots.size());
-
-    chunk_joiner joiner(pipeline, out, columns, console, in.line_number());
-    findings found = joiner.join();
-    pipeline.close();
-    for (std::thread& thread : threads)
-        thread.join();
-    return found;
+    if (size < min_chunked_file_bytes && !pool.chunk_bytes_set)
+        return std::nullopt;
+    const std::string_view ahead = in.chars().peek_chars(line_feed_search);
+    if (ahead.empty() || (ahead.size() == line_feed_search && ahead.find('\n') == std::string_view::npos))
+        return std::nullopt;
+    const std::int64_t start = offset_of_line(file.descriptor(), in.line_number(), block_size);
+    if (start < 0)
+        return std::nullopt;
+    return join_chunks(file_stretches{file.descriptor(), start, chunk_size, block_size}, in, out, columns, console,
+                       pool);
 }
 
 } // namespace qorvalen

@@ -55,8 +55,38 @@ void skip_to_likely_row_start(text_input& in)
     }
 }
 
+// Lets part read chunk k of the file from its first line on, and notes
+// where that begins. Returns false, noting how the rows end, when no line
+// begins in its stretch.
+bool open_part(const file_stretches& plan, chunk& piece, feed& part)
+{
+    bool file_ended = false;
+    const std::int64_t from = plan.stretch_start(piece.index);
+    piece.begin =
+        first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended, piece.found.read_error);
+    if (piece.begin < 0) {
+        piece.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
+        return false;
+    }
+    part.emplace<stretch_feed>(plan.descriptor, piece.begin, plan.cut_after(piece.index));
+    return true;
+}
+
+// Lets part read the chunk's text, as open_part does for a file's.
+bool open_part(const chunks_read_once&, chunk& piece, feed& part)
+{
+    piece.begin = piece.text.empty() ? -1 : piece.start;
+    if (piece.begin < 0) {
+        piece.how = piece.last ? rows_end::input_ended : rows_end::at_cut;
+        return false;
+    }
+    part.emplace<memory_feed>(piece.text, piece.start, !piece.last);
+    return true;
+}
+
 // Converts a chunk on its own, with the cache of the thread converting it.
-void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& columns, field_cache& cache)
+template <typename chunk_kind>
+void convert_chunk(chunk& piece, const chunk_kind& plan, const data_columns& columns, field_cache& cache)
 {
     piece.found = {};
     piece.row.reset();
@@ -64,25 +94,9 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
     piece.out.start_in_memory();
     piece.line_ends = 0;
     feed part;
+    if (!open_part(plan, piece, part))
+        return;
     text_input in;
-    if (plan.in_memory()) {
-        piece.begin = piece.text.empty() ? -1 : piece.start;
-        if (piece.begin < 0) {
-            piece.how = piece.last ? rows_end::input_ended : rows_end::at_cut;
-            return;
-        }
-        part.emplace<memory_feed>(piece.text, piece.start, !piece.last);
-    } else {
-        bool file_ended = false;
-        const std::int64_t from = plan.stretch_start(piece.index);
-        piece.begin = first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended,
-                                       piece.found.read_error);
-        if (piece.begin < 0) {
-            piece.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
-            return;
-        }
-        part.emplace<stretch_feed>(plan.descriptor, piece.begin, plan.cut_after(piece.index));
-    }
     in.open(part, plan.block_size, 1);
     skip_to_likely_row_start(in);
     piece.first_row = in.chars().chars_taken();
@@ -91,7 +105,7 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
     piece.how = convert_rows(converter, piece.row, max_chunk_output);
     piece.found.read_error = read_error_of(part);
     piece.line_ends = in.line_number() - 1;
-    piece.end = plan.in_memory() ? std::get<memory_feed>(part).offset() : std::get<stretch_feed>(part).offset();
+    piece.end = std::get<typename chunk_kind::part_feed>(part).offset();
 }
 
 // Reads a chunk's text from in: the whole lines in the next `size`
@@ -101,7 +115,7 @@ void convert_chunk(chunk& piece, const chunk_plan& plan, const data_columns& col
 // read from there. Input that comes slowly is converted as it comes, as it
 // does with one thread. Returns false, having taken nothing, when the
 // pipeline closed while the input was awaited.
-bool read_chunk(chunk& piece, text_input& in, std::size_t size, chunk_pipeline& pipeline)
+bool read_chunk(chunk& piece, text_input& in, std::size_t size, chunk_pipeline<chunks_read_once>& pipeline)
 {
     piece.text.clear();
     piece.last = false;
@@ -136,7 +150,7 @@ bool read_chunk(chunk& piece, text_input& in, std::size_t size, chunk_pipeline& 
 
 } // namespace
 
-void read_chunks(chunk_pipeline& pipeline)
+void read_chunks(chunk_pipeline<chunks_read_once>& pipeline)
 {
     platform::leave_ending_signals_to_the_main_thread();
     std::int64_t offset = 0;
@@ -152,7 +166,8 @@ void read_chunks(chunk_pipeline& pipeline)
     }
 }
 
-void convert_waiting_chunks(chunk_pipeline& pipeline)
+template <typename chunk_kind>
+void convert_waiting_chunks(chunk_pipeline<chunk_kind>& pipeline)
 {
     platform::leave_ending_signals_to_the_main_thread();
     field_cache cache;
@@ -174,5 +189,8 @@ void convert_waiting_chunks(chunk_pipeline& pipeline)
         pipeline.chunk_done.notify_all();
     }
 }
+
+template void convert_waiting_chunks(chunk_pipeline<file_stretches>& pipeline);
+template void convert_waiting_chunks(chunk_pipeline<chunks_read_once>& pipeline);
 
 } // namespace qorvalen

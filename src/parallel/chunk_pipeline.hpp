@@ -24,20 +24,30 @@ namespace qorvalen {
 // say) is one long line for the chunks: one thread converts it.
 constexpr std::size_t line_feed_search = 64 * 1024;
 
-// How the data is cut: stretch k holds the bytes from start + k * size on;
-// or, with no descriptor, the chunks are read into memory from in, about
-// size characters each.
-struct chunk_plan {
+// A regular file's chunks: stretch k holds the bytes from start + k * size
+// on, and chunk k the lines that begin in it, which the converting threads
+// read at offsets.
+struct file_stretches {
+    using part_feed = stretch_feed;
+
     int descriptor = -1;
     std::int64_t start = 0;
     std::int64_t size = 0;
     std::size_t block_size = 0;
-    text_input* in = nullptr;
 
-    bool in_memory() const noexcept { return descriptor < 0; }
     std::int64_t stretch_start(std::size_t k) const noexcept { return start + static_cast<std::int64_t>(k) * size; }
     // Chunk k ends with the first line feed at or after this offset.
     std::int64_t cut_after(std::size_t k) const noexcept { return stretch_start(k + 1) - 1; }
+};
+
+// Any other input's chunks: read once into memory from in, about size
+// characters each, by a reading thread.
+struct chunks_read_once {
+    using part_feed = memory_feed;
+
+    text_input* in = nullptr;
+    std::int64_t size = 0;
+    std::size_t block_size = 0;
 };
 
 // One chunk and what converting it found, its lines counted from its first.
@@ -69,15 +79,16 @@ struct chunk {
 // them, and the joining thread takes them in order. Everything but the
 // chunks' contents is guarded by the lock; a chunk's contents belong to one
 // thread at a time, handed on under the lock.
+template <typename chunk_kind>
 struct chunk_pipeline {
-    chunk_pipeline(const chunk_plan& chunks, const data_columns& converted_columns, std::size_t slot_count)
-        : plan(chunks), columns(converted_columns)
+    chunk_pipeline(const chunk_kind& kind, const data_columns& converted_columns, std::size_t slot_count)
+        : plan(kind), columns(converted_columns)
     {
         for (std::size_t slot = 0; slot < slot_count; ++slot)
             slots.push_back(std::make_unique<chunk>());
     }
 
-    const chunk_plan& plan;
+    const chunk_kind& plan;
     const data_columns& columns;
     std::vector<std::unique_ptr<chunk>> slots;
     std::mutex lock;
@@ -93,19 +104,7 @@ struct chunk_pipeline {
 
     // Lets the chunks up to the one before `until` have their slots: hands
     // them to the converting threads, or lets the reading thread read them.
-    void hand_on(std::size_t until)
-    {
-        if (plan.in_memory()) {
-            {
-                std::lock_guard<std::mutex> held(lock);
-                free_until = until;
-            }
-            slot_free.notify_one();
-            return;
-        }
-        for (; handed < until; ++handed)
-            hand(slot_of(handed), handed);
-    }
+    void hand_on(std::size_t until) { free_slots(plan, until); }
     // Hands chunk k, in its slot, to the converting threads.
     void hand(chunk& piece, std::size_t k)
     {
@@ -162,14 +161,28 @@ struct chunk_pipeline {
     }
 
 private:
+    void free_slots(const file_stretches&, std::size_t until)
+    {
+        for (; handed < until; ++handed)
+            hand(slot_of(handed), handed);
+    }
+    void free_slots(const chunks_read_once&, std::size_t until)
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            free_until = until;
+        }
+        slot_free.notify_one();
+    }
     // Needs the lock.
     static bool is_converted(const chunk& piece, std::size_t k) noexcept { return piece.index == k && piece.converted; }
 };
 
 // A converting thread: takes waiting chunks until the pipeline closes.
-void convert_waiting_chunks(chunk_pipeline& pipeline);
+template <typename chunk_kind>
+void convert_waiting_chunks(chunk_pipeline<chunk_kind>& pipeline);
 // The reading thread: reads the chunks into their slots in order, and hands
 // them on, until the input ends or the pipeline closes.
-void read_chunks(chunk_pipeline& pipeline);
+void read_chunks(chunk_pipeline<chunks_read_once>& pipeline);
 
 } // namespace qorvalen
