@@ -136,13 +136,9 @@ void note_input_end(const text_input& in, findings& found) noexcept
 
 enum class row_step { done, at_cut, stopped };
 
-// Goes on with a row: its date fields, then its columns.count values, then
-// drops the rest of the line it ends on, noting a row that ran on past its
-// line and fields left over on it. A value that cannot be read ends the data
-// after this row, but the columns after it are still tried and written when
-// they can be read. A read that meets the cut of the input leaves the row
-// where it stands, to go on once the input does.
-row_step continue_row(row_converter& c, row_in_progress& row)
+// Goes on with a row's date fields, writing them once all four are read.
+// Returns done when they are.
+row_step continue_dates(row_converter& c, row_in_progress& row)
 {
     text_input& in = c.in;
     for (; row.dates_read < 4; ++row.dates_read) {
@@ -159,7 +155,45 @@ row_step continue_row(row_converter& c, row_in_progress& row)
             row.on_its_line = in.line_number() == row.line;
         }
     }
+    return row_step::done;
+}
 
+// Ends a row whose values are written: its line end, then the rest of the
+// line it ends on is dropped, noting a row that ran on past its line and
+// fields left over on it.
+row_step end_row(row_converter& c, row_in_progress& row)
+{
+    text_input& in = c.in;
+    c.out.write_line_end();
+    if (row.first_failure) {
+        in.skip_line();
+        c.found.stop = row.first_failure;
+        return row_step::stopped;
+    }
+    if (!row.on_its_line) {
+        c.found.ran_on.note(row.line, row.values_on_its_line);
+        in.skip_line();
+    } else if (c.columns.count_left_over) {
+        // The digits after a decimal comma are not a field of their own.
+        const std::int64_t left_over = in.skip_line_counting_fields() - (row.last_value_decimal_comma ? 1 : 0);
+        if (left_over > 0)
+            c.found.left_over.note(row.line, left_over);
+    } else {
+        in.skip_line();
+    }
+    return row_step::done;
+}
+
+// Goes on with a row: its date fields, then its columns.count values, then
+// drops the rest of the line it ends on (end_row). A value that cannot be
+// read ends the data after this row, but the columns after it are still
+// tried and written when they can be read. A read that meets the cut of the
+// input leaves the row where it stands, to go on once the input does.
+row_step continue_row(row_converter& c, row_in_progress& row)
+{
+    if (const row_step dates = continue_dates(c, row); dates != row_step::done)
+        return dates;
+    text_input& in = c.in;
     const std::int32_t count = c.columns.count;
     while (row.column < count) {
         // Known and plain fields never pass a line end. Where the cache knew
@@ -191,24 +225,7 @@ row_step continue_row(row_converter& c, row_in_progress& row)
         row.values_on_its_line += read && row.on_its_line;
         ++row.column;
     }
-    c.out.write_line_end();
-    if (row.first_failure) {
-        in.skip_line();
-        c.found.stop = row.first_failure;
-        return row_step::stopped;
-    }
-    if (!row.on_its_line) {
-        c.found.ran_on.note(row.line, row.values_on_its_line);
-        in.skip_line();
-    } else if (c.columns.count_left_over) {
-        // The digits after a decimal comma are not a field of their own.
-        const std::int64_t left_over = in.skip_line_counting_fields() - (row.last_value_decimal_comma ? 1 : 0);
-        if (left_over > 0)
-            c.found.left_over.note(row.line, left_over);
-    } else {
-        in.skip_line();
-    }
-    return row_step::done;
+    return end_row(c, row);
 }
 
 } // namespace

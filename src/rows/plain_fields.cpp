@@ -53,17 +53,17 @@ std::int32_t write_known_fields(text_input& in, text_output& out, const field_ca
     return done;
 }
 
-std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
-{
-    const std::int32_t limit = std::min(count, max_run);
-    std::uint64_t keys[max_run]; // short fields read whole, to keep in the cache
-    double values[max_run];
+namespace {
 
-    // 1. Find the fields and read them. A line end or other white space
-    // ends the run, as the one-at-a-time reads count lines, and so does a
-    // field the cache knows.
-    const text_window ahead = in.chars().ahead();
-    const char* next = ahead.next;
+// Finds the next plain fields, up to limit, and reads them into values,
+// keeping in keys those read whole as short fields (else 0). A line end or
+// other white space ends the run, as the one-at-a-time reads count lines,
+// and so does a field the cache knows. Returns how many it read, and sets
+// next past the last.
+std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std::int32_t limit, std::uint64_t* keys,
+                               double* values, const char*& next)
+{
+    next = ahead.next;
     const char* const end = ahead.end;
     std::int32_t taken = 0;
     while (taken < limit) {
@@ -86,16 +86,20 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
         if (!is_blank(*next))
             break;
     }
-    if (taken == 0)
-        return 0;
-    in.chars().skip_to(next);
+    return taken;
+}
 
-    // 2. The reciprocals, each apart from the others.
+// Writes what the taken values become, a tab before each, and keeps the
+// texts of those with a key in the cache.
+void write_reciprocals(const double* values, const std::uint64_t* keys, std::int32_t taken, text_output& out,
+                       field_cache& cache)
+{
+    // The reciprocals, each apart from the others.
     double reciprocals[max_run];
     for (std::int32_t at = 0; at < taken; ++at)
         reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
 
-    // 3. The texts.
+    // The texts.
     char* written = out.room(static_cast<std::size_t>(taken) * fast_room);
     for (std::int32_t at = 0; at < taken; ++at) {
         *written = '\t';
@@ -118,6 +122,21 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
             cache.store(keys[at], text, static_cast<std::size_t>(written - text));
     }
     out.wrote(written);
+}
+
+} // namespace
+
+std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
+{
+    std::uint64_t keys[max_run]; // short fields read whole, to keep in the cache
+    double values[max_run];
+    const char* next = nullptr;
+    const std::int32_t taken =
+        read_plain_fields(in.chars().ahead(), cache, std::min(count, max_run), keys, values, next);
+    if (taken == 0)
+        return 0;
+    in.chars().skip_to(next);
+    write_reciprocals(values, keys, taken, out, cache);
     return taken;
 }
 
