@@ -8,17 +8,26 @@
 
 namespace qorvalen {
 
+std::size_t descriptor_reads::note(long got) noexcept
+{
+    if (got > 0)
+        return static_cast<std::size_t>(got);
+    ended = true;
+    error = got < 0 ? errno : 0;
+    return 0;
+}
+
+std::string descriptor_reads::error_text() const
+{
+    return error != 0 ? platform::error_text(error) : std::string();
+}
+
 std::string_view file_feed::first_bytes(std::size_t count)
 {
-    while (first_.size() < count && !ended_) {
+    while (first_.size() < count && !reads_.ended) {
         char bytes[64];
-        const long got = platform::read_some(descriptor_, bytes, std::min(sizeof bytes, count - first_.size()), -1);
-        if (got <= 0) {
-            ended_ = true;
-            error_ = got < 0 ? errno : 0;
-        } else {
-            first_.append(bytes, static_cast<std::size_t>(got));
-        }
+        first_.append(bytes, reads_.note(platform::read_some(descriptor_, bytes,
+                                                             std::min(sizeof bytes, count - first_.size()), -1)));
     }
     return first_;
 }
@@ -31,25 +40,14 @@ std::size_t file_feed::read(char* bytes, std::size_t size)
         first_given_ += count;
         return count;
     }
-    if (ended_ || size == 0)
+    if (reads_.ended || size == 0)
         return 0;
-    const long got = platform::read_some(descriptor_, bytes, size, -1);
-    if (got <= 0) {
-        ended_ = true;
-        error_ = got < 0 ? errno : 0;
-        return 0;
-    }
-    return static_cast<std::size_t>(got);
+    return reads_.note(platform::read_some(descriptor_, bytes, size, -1));
 }
 
 bool file_feed::wait_until_ready(int milliseconds) const
 {
-    return first_given_ < first_.size() || ended_ || platform::wait_for_input(descriptor_, milliseconds);
-}
-
-std::string file_feed::error_text() const
-{
-    return error_ != 0 ? platform::error_text(error_) : std::string();
+    return first_given_ < first_.size() || reads_.ended || platform::wait_for_input(descriptor_, milliseconds);
 }
 
 } // namespace qorvalen

@@ -13,6 +13,18 @@ namespace qorvalen {
 // nobody waiting.
 constexpr int input_wait_milliseconds = 100;
 
+// How reading a descriptor went: whether it came to the end, and the
+// system's error number when a read failed (else 0).
+struct descriptor_reads {
+    bool ended = false;
+    int error = 0;
+
+    // Notes what a read of the descriptor returned; returns the bytes it got.
+    std::size_t note(long got) noexcept;
+    // The system's words for the error, or empty.
+    std::string error_text() const;
+};
+
 class file_feed {
 public:
     static constexpr bool translated = false;
@@ -28,15 +40,14 @@ public:
     bool wait_until_ready(int milliseconds) const;
     bool ready_without_waiting_for_input() const { return wait_until_ready(0); }
     bool at_cut() const noexcept { return false; }
-    int error() const noexcept { return error_; }
-    std::string error_text() const;
+    int error() const noexcept { return reads_.error; }
+    std::string error_text() const { return reads_.error_text(); }
     std::string bytes_passed_over() const { return {}; }
     int descriptor() const noexcept { return descriptor_; }
 
 private:
     int descriptor_ = -1;
-    bool ended_ = false;
-    int error_ = 0;
+    descriptor_reads reads_;
     std::string first_; // the first bytes, kept to give them again
     std::size_t first_given_ = 0;
 };

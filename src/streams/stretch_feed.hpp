@@ -1,6 +1,8 @@
 // A stretch of a regular file, read at offsets up to a cut that can move on.
 #pragma once
 
+#include "streams/file_feed.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -27,8 +29,8 @@ public:
     bool wait_until_ready(int milliseconds) const;
     bool ready_without_waiting_for_input() const { return wait_until_ready(0); }
     bool at_cut() const noexcept { return at_cut_; }
-    int error() const noexcept { return error_; }
-    std::string error_text() const;
+    int error() const noexcept { return reads_.error; }
+    std::string error_text() const { return reads_.error_text(); }
     std::string bytes_passed_over() const { return {}; }
     int descriptor() const noexcept { return descriptor_; }
 
@@ -47,8 +49,7 @@ private:
     std::int64_t offset_;
     std::int64_t cut_after_;
     bool at_cut_ = false;
-    bool ended_ = false;
-    int error_ = 0;
+    descriptor_reads reads_;
 };
 
 } // namespace qorvalen
