@@ -362,3 +362,69 @@ TEST_F(TextInputBlocks, StopTextIsReadPastTheBlockEnd)
 }
 
 } // namespace
+
+// Reads the lines of in up to its cut or end, joined.
+std::string lines_until_cut(text_input& in)
+{
+    std::string lines;
+    std::string line;
+    while (!in.chars().at_cut() && in.read_line(line))
+        lines += line;
+    return lines;
+}
+
+TEST(TextInputFeeds, StretchEndsAfterTheFirstLineFeedAtItsCutAndGoesOnPastIt)
+{
+    test_support::temp_folder folder;
+    test_support::write_file(folder / "in", "ab\r\ncd\nef\r\ngh");
+    input_file file;
+    ASSERT_TRUE(file.open((folder / "in").string()));
+    struct cut_case {
+        std::int64_t offset;
+        std::int64_t cut_after;
+        const char* before_cut;
+        const char* after_it; // once the cut moved past the end
+        std::int64_t line_after;
+    };
+    const cut_case cases[] = {
+        {0, 0, "ab\n", "cd\nef\ngh", 4},   // the cut lies before the first line feed
+        {0, 3, "ab\n", "cd\nef\ngh", 4},   // on it
+        {0, 4, "ab\ncd\n", "ef\ngh", 4},   // after it
+        {4, 4, "cd\n", "ef\ngh", 3},       // a stretch from a later line on
+        {0, 10, "ab\ncd\nef\n", "gh", 4}, // on the LF of a CR LF pair
+        {0, 11, "ab\ncd\nef\ngh", "", 4}, // past the last line feed: the file's end
+    };
+    for (const cut_case& c : cases) {
+        qorvalen::feed stretch;
+        stretch.emplace<qorvalen::stretch_feed>(file.descriptor(), c.offset, c.cut_after);
+        text_input in;
+        in.open(stretch, 3, 1);
+        EXPECT_EQ(lines_until_cut(in), c.before_cut) << c.offset << " " << c.cut_after;
+        std::get<qorvalen::stretch_feed>(stretch).move_cut(qorvalen::stretch_feed::no_cut);
+        in.chars().resume();
+        EXPECT_EQ(lines_until_cut(in), c.after_it) << c.offset << " " << c.cut_after;
+        EXPECT_EQ(in.line_number(), c.line_after) << c.offset << " " << c.cut_after;
+    }
+}
+
+TEST(TextInputFeeds, ChunksInMemoryReadOnAsOneText)
+{
+    const std::string chunks[] = {"1 2\n", "3 4\n", "", "5\n6\n"};
+    qorvalen::feed text;
+    text.emplace<qorvalen::memory_feed>(chunks[0], 0, true);
+    text_input in;
+    in.open(text, 2, 10);
+    std::string read;
+    for (std::size_t next = 1;; ++next) {
+        std::int32_t value = 0;
+        while (in.read_integer(value))
+            read += std::to_string(value) + "@" + std::to_string(in.line_number()) + " ";
+        if (!in.chars().at_cut())
+            break;
+        ASSERT_LT(next, std::size(chunks));
+        std::get<qorvalen::memory_feed>(text).go_on_with(chunks[next], next + 1 < std::size(chunks));
+        in.chars().resume();
+    }
+    // The lines are counted on from chunk to chunk, past an empty one.
+    EXPECT_EQ(read, "1@10 2@10 3@11 4@11 5@12 6@13 ");
+}
