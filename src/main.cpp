@@ -249,17 +249,25 @@ int open_files(run_state& run)
                     ", whose identity the system does not give; nothing was written");
         return status_output;
     }
+    // The file standard output goes to would have the console text written
+    // over the table, or the table put in its place under the console text:
+    // only a pipe takes both, one after the other.
+    const bool output_is_console = output_status.same_file_as(platform::status_of(platform::standard_output()));
+    if (output_is_console && output_status.kind != platform::file_kind::pipe) {
+        // The misspelling is kept on purpose: scripts match the message.
+        std::printf("error opeinng file %s\n", console_text(run, run.output_path).c_str());
+        explain("write", run.output_path,
+                "it is the file standard output goes to, where the console text would write over the table; "
+                "send standard output elsewhere");
+        return status_output;
+    }
     if (!run.destination.open(run.output_path)) {
         const int error = errno;
-        // The misspelling is kept on purpose: scripts match the message.
         std::printf("error opeinng file %s\n", console_text(run, run.output_path).c_str());
         explain("open", run.output_path, platform::error_text(error));
         return status_output;
     }
-    // Standard output's own pipe or file, written in place, gets the console
-    // text too, among the table's rows.
-    if (platform::status_of(run.destination.descriptor())
-            .same_file_as(platform::status_of(platform::standard_output())))
+    if (output_is_console)
         std::fprintf(stderr, "qorvalen: warning: the inverse runoff table to write, \"%s\", is standard output; the "
                              "console text goes there too, among the table's rows\n",
                      printable(run.output_path).c_str());

@@ -28,12 +28,16 @@ std::string number(std::int64_t value)
 }
 
 // The text as a message shows it: its control bytes as \xHH, and past its
-// first max_quoted_field characters cut to "...".
+// first max_quoted_field bytes cut to "...", never inside a UTF-8
+// character.
 std::string shortened(std::string_view text)
 {
     if (text.size() <= max_quoted_field)
         return printable(text);
-    return printable(text.substr(0, max_quoted_field)) + "...";
+    std::size_t cut = max_quoted_field;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+        --cut;
+    return printable(text.substr(0, cut)) + "...";
 }
 
 // The count with its noun, which takes an "s" unless the count is 1.
@@ -266,12 +270,13 @@ void warn_about_decimal_commas(const run_findings& found)
     const findings& data = found.data;
     if (data.decimal_commas.count == 0)
         return;
-    // The number is shortened on its own, so that the comma is still shown.
+    // The number and what follows it are shortened each on its own, so that
+    // the comma is still shown.
     const std::string_view text = data.first_decimal_comma;
     const std::string_view number = text.substr(0, text.find(','));
     const std::string read_as = shortened(number);
     std::string quote(1, '"');
-    quote.append(read_as).append(printable(text.substr(number.size()))).append(1, '"');
+    quote.append(read_as).append(shortened(text.substr(number.size()))).append(1, '"');
     warn(found, data.decimal_commas.first_line,
          quote + " was read as " + read_as + ": numbers here take a full stop as the decimal point; to write them so: " +
              fixing_command(found, {{platform::text_fix::decimal_commas_to_points, {}}}));

@@ -31,6 +31,15 @@ const std::string rows_in = "2000 1 1 2 4 5 8\n2000 1 1 3 2 1 0\n";
 const std::string rows_out = "2000\t1\t1\t2\t0.25000\t0.20000\t0.12500\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n";
 const std::string w = "qorvalen: warning: in.txt";
 
+// The text given, count times over.
+std::string repeated(const std::string& text, int count)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
 // The commands the hints give to fix in.txt, in each system's shell.
 const std::string second_row_fix = test_support::shell_text(
     "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1' in.txt",
@@ -276,6 +285,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                        "begin with a nonzero number; give the number of data columns as the fourth argument "
                        "(qorvalen in.txt out.txt 5 3) or put the catchments' numbers in the second header row\n" +
                        w + ": lines with fields that were not converted: 2\n", 0},
+
+    // A long word where a value stands is cut as it goes on, and never
+    // inside a character: "\xc3\xa9" is one.
+    irregular_case{"LongWordWhereAValueStands", header_in + rows_in + "2000 1 1 4 " + std::string(60, 'a') + " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"" + std::string(40, 'a') + "...\" as a number; the conversion stopped there\n",
+                   4},
+    irregular_case{"LongWordCutBetweenCharacters", header_in + rows_in + "2000 1 1 4 a" + repeated("\xc3\xa9", 30) +
+                       " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"a" + repeated("\xc3\xa9", 19) +
+                       "...\" as a number; the conversion stopped there\n", 4},
 
     // The rest of a row past its values is dropped whole, however long.
     irregular_case{"LongRestOfARow", header_in + "2000 1 1 2 4 5 8" + long_rest + "\n2000 1 1 3 2 1 0\n", {"5", "3"},

@@ -221,6 +221,34 @@ TEST_F(SafeOutput, PipeReadFromIsRefusedAsTheOutput)
     EXPECT_TRUE(leftovers().empty());
 }
 
+// The file standard output goes to is no output: written in place the
+// console text would write over the table, and replaced it would lose the
+// console text. Only a pipe takes both.
+TEST_F(SafeOutput, FileStandardOutputGoesToIsRefusedAsTheOutput)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("/dev/stdout and hard links");
+    write_file(folder / "in.txt", table);
+    const struct {
+        const char* command;
+        const char* console; // the file standard output went to
+        const char* output;  // as the messages name it
+    } cases[] = {
+        {"\"$QORVALEN\" in.txt /dev/stdout >console.txt", "console.txt", "/dev/stdout"},
+        {": >out.txt && ln -f out.txt console.txt && \"$QORVALEN\" in.txt out.txt >console.txt", "console.txt",
+         "out.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_shell(c.command, folder.path());
+        EXPECT_EQ(run.status, 3) << c.command;
+        EXPECT_EQ(read_file(folder / c.console), banner + "error opeinng file " + c.output + "\n") << c.command;
+        EXPECT_EQ(run.err, std::string("qorvalen: cannot write '") + c.output +
+                               "': it is the file standard output goes to, where the console text would write over "
+                               "the table; send standard output elsewhere\n")
+            << c.command;
+    }
+    EXPECT_TRUE(leftovers().empty());
+}
+
 // A shared folder with the sticky bit (mode 1777, as /tmp has) lets only a
 // file's owner, the folder's owner and root replace the file: another
 // user's output that this user may write is written in place, keeping its

@@ -111,12 +111,13 @@ bool note_decimal_comma(text_input& in, findings& found)
     // buffer's characters.
     std::string text = found.decimal_commas.count == 0 ? in.last_number_text() : std::string();
     // The character after the comma decides; the rest of the field is
-    // quoted as far as it has come.
+    // quoted as far as it has come, one character more than a warning
+    // shows telling that it goes on.
     const std::string_view decider = in.peek_chars(2);
     if (decider.size() < 2 || !is_digit(decider[1]))
         return false;
     if (found.decimal_commas.count == 0) {
-        const std::string_view ahead = in.peek_ready_chars(max_quoted_field);
+        const std::string_view ahead = in.peek_ready_chars(max_quoted_field + 1);
         for (std::size_t at = 0; at < ahead.size() && !is_white_space(ahead[at]); ++at)
             text += ahead[at];
         found.first_decimal_comma = std::move(text);
