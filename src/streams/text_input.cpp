@@ -89,11 +89,11 @@ bool text_input::reads_terminal() const noexcept
     return !source_.decompresses() && platform::is_terminal(source_.descriptor());
 }
 
-unread_tail text_input::past_end_of_file_byte() const
+unread_tail text_input::past_end_of_file_byte()
 {
     const std::int64_t size = regular_file_size();
     if (size < 0)
-        return {translation_.text_after_end, -1};
+        return {translation_.text_after_end || ready_text_follows(), -1};
     std::vector<char> block(block_size_);
     std::int64_t offset = 0;
     std::int64_t end_byte = -1; // where the first byte 26 stands
@@ -111,6 +111,25 @@ unread_tail text_input::past_end_of_file_byte() const
             return {true, size - end_byte - 1};
     }
     return {false, end_byte < 0 ? -1 : size - end_byte - 1};
+}
+
+// Tells whether the bytes that have come through a pipe after the block
+// that held the byte 26 hold more than white space; reads only those it
+// need not wait for. A decompressed stream is judged by that block alone:
+// what else it has ready depends on how far its thread has got.
+bool text_input::ready_text_follows()
+{
+    if (source_.decompresses())
+        return false;
+    char bytes[4096];
+    while (source_.wait_until_ready(0)) {
+        const std::size_t got = source_.read(bytes, sizeof bytes);
+        if (got == 0)
+            return false;
+        if (holds_text_past_end({bytes, got}))
+            return true;
+    }
+    return false;
 }
 
 std::string_view text_input::peek_chars(std::size_t count)

@@ -124,8 +124,8 @@ public:
     bool ended_at_end_of_file_byte() const noexcept { return translation_.ended; }
     // Says what followed that byte 26: in a regular file all bytes after
     // the first byte 26 are looked at, read again from the disk; in any
-    // other input only those that had come with it, so it never waits.
-    unread_tail past_end_of_file_byte() const;
+    // other input only those that have come, so it never waits.
+    unread_tail past_end_of_file_byte();
     // The characters taken since the input was opened or restarted.
     std::int64_t chars_taken() const noexcept { return taken_before_ + static_cast<std::int64_t>(pos_); }
     // Tells whether the next character begins a line.
@@ -253,6 +253,7 @@ public:
 private:
     static constexpr int end_of_input = -1;
 
+    bool ready_text_follows();
     bool read_integer_slowly(std::int32_t& value);
     bool read_real_slowly(double& value);
     void start_reading(std::size_t block_size);
