@@ -167,10 +167,12 @@ int read_compressed_input(run_state& run)
     const compressed_format* format = compressed_format_of(run.input.first_bytes(compressed_magic_bytes));
     if (format == nullptr)
         return 0;
-    const char* decompress = platform::suggests_windows_commands() ? format->decompress_on_windows : format->decompress;
+    const decompressing_commands& commands =
+        platform::suggests_windows_commands() ? format->decompress_on_windows : format->decompress;
+    const char* decompress = run.input_path == standard_input_path ? commands.from_pipe : commands.by_name;
     if (format->kind && can_decode(*format->kind)) {
         run.input.decompress(*format->kind);
-        run.decompressing = decompress;
+        run.decompressing = commands.by_name;
         return 0;
     }
     // The files of a zip archive given by name are named from its directory,
@@ -179,17 +181,22 @@ int read_compressed_input(run_state& run)
     const std::vector<std::string> members =
         format == zip_format() && size >= 0 ? zip_member_names(run.input.descriptor(), size) : std::vector<std::string>();
     std::string what;
-    if (format->kind)
-        what = std::string("compressed with ") + format->name + ", which this build does not read; decompress it first: ";
-    else if (members.empty())
-        what = std::string("a ") + format->name + " archive, which holds files rather than a table; take the table "
-                                                  "out of it first: ";
-    else
-        what = std::string("a ") + format->name + " archive, which holds " + zip_members_text(members) +
-               "; take one table out of it at a time: ";
+    std::string step;
+    if (format->kind) {
+        what = std::string("compressed with ") + format->name + ", which this build does not read";
+        step = "decompress it first";
+    } else {
+        what = std::string("a ") + format->name + " archive, which holds " +
+               (members.empty() ? std::string("files rather than a table") : zip_members_text(members));
+        step = members.empty() ? "take the table out of it first" : "take one table out of it at a time";
+    }
     const std::string_view member = members.empty() ? std::string_view() : std::string_view(members.front());
-    explain("read", input_name(run),
-            "it is " + what + printable(suggested_command(run, converting_input(run, decompress, member))));
+    const std::string command = decompress != nullptr
+                                    ? suggested_command(run, converting_input(run, decompress, member))
+                                    : std::string(commands.by_name) + " FILE | " + run.piped_command;
+    if (decompress == nullptr)
+        step = "it cannot be read from a pipe: save it to a file, FILE, and " + step;
+    explain("read", input_name(run), "it is " + what + "; " + step + ": " + printable(command));
     return status_input;
 }
 

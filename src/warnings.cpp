@@ -301,7 +301,8 @@ void warn_about_end_of_file_byte(const run_findings& found)
     const std::int64_t bytes = found.past_end->bytes;
     warn(found, found.data.end_line,
          "a byte 26 (Ctrl-Z) ends the table here, as it ends a text file of old, and " +
-             (bytes >= 0 ? "the " + counted(bytes, "byte") + " after it were" : std::string("what follows it was")) +
+             (bytes >= 0 ? "the " + counted(bytes, "byte") + " after it " + (bytes == 1 ? "was" : "were")
+                         : std::string("what follows it was")) +
              " not read; to read the rest as well, take the byte out: " +
              fixing_command(found, {{platform::text_fix::end_of_file_bytes_dropped, {}}}));
 }

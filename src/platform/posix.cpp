@@ -454,8 +454,10 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
         command = "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'";
         break;
     case text_fix::marker_to_number:
-        command = "awk 'NR > " + rows + " { for (i = 1; i <= NF; i++) if ($i == \"" + std::string(text) +
-                  "\") $i = -9999 } 1'";
+        // The carriage return of a CR LF line end goes first: it would stay in
+        // the last field, which then never equals the marker.
+        command = "awk 'NR > " + rows + " { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"" +
+                  std::string(text) + "\") $i = -9999 } 1'";
         break;
     case text_fix::second_row_by_tabs:
         command = "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1'";

@@ -4,12 +4,15 @@ namespace qorvalen {
 
 namespace {
 
-constexpr compressed_format gzip{"gzip", "zcat", "7z x -so", compression::gzip};
-constexpr compressed_format bzip2{"bzip2", "bzcat", "7z x -so", compression::bzip2};
-constexpr compressed_format xz{"xz", "xzcat", "7z x -so", compression::xz};
-constexpr compressed_format zstd{"zstd", "zstdcat", "7z x -so", compression::zstd};
-constexpr compressed_format zip{"zip", "unzip -p", "tar -xOf", std::nullopt};
-constexpr compressed_format seven_zip{"7z", "7z x -so", "7z x -so", std::nullopt};
+// unzip reads no pipe: funzip writes the first file of a zip it is given.
+// A 7z archive is read from a file alone.
+constexpr compressed_format gzip{"gzip", {"zcat", "zcat"}, {"7z x -so", "7z x -si -so -tgzip"}, compression::gzip};
+constexpr compressed_format bzip2{"bzip2", {"bzcat", "bzcat"}, {"7z x -so", "7z x -si -so -tbzip2"},
+                                  compression::bzip2};
+constexpr compressed_format xz{"xz", {"xzcat", "xzcat"}, {"7z x -so", "7z x -si -so -txz"}, compression::xz};
+constexpr compressed_format zstd{"zstd", {"zstdcat", "zstdcat"}, {"7z x -so", nullptr}, compression::zstd};
+constexpr compressed_format zip{"zip", {"unzip -p", "funzip"}, {"tar -xOf", "tar -xOf -"}, std::nullopt};
+constexpr compressed_format seven_zip{"7z", {"7z x -so", nullptr}, {"7z x -so", nullptr}, std::nullopt};
 
 bool starts_with(std::string_view bytes, std::string_view magic) noexcept
 {
