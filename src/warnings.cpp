@@ -156,6 +156,15 @@ bool parted_by_blanks(std::string_view text)
     return false;
 }
 
+// How many of a row's values were converted, as the warning on values left
+// over says it: "none were converted", "only the first 2 were converted".
+std::string converted_part(std::int64_t count)
+{
+    if (count <= 0)
+        return "none were converted";
+    return "only the first " + number(count) + (count == 1 ? " was" : " were") + " converted";
+}
+
 // Values left out by a column count that stopped early in the second
 // header row: what the row holds, what was converted, where the count
 // stopped and what to do.
@@ -191,8 +200,8 @@ void warn_about_left_over_fields(const run_findings& found)
               fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
     }
     warn(found, left_over.first_line,
-         "the row holds " + counted(values, "value") + ", of which only the first " + number(found.column_count) +
-             (found.column_count == 1 ? " was" : " were") + " converted: " + where +
+         "the row holds " + counted(values, "value") + ", of which " + converted_part(found.column_count) + ": " +
+             where +
              "; give the number of data columns as the fourth argument (" + found.command + " " + number(values) +
              ") or " + fix);
 }
