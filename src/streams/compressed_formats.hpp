@@ -3,20 +3,13 @@
 #pragma once
 
 #include "streams/decoder.hpp"
+#include "streams/formats/format_parts.hpp"
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace qorvalen {
-
-// The commands that write a compressed file's content, for the hints: of a
-// file named after them ("zcat"), and of standard input ("zcat" too; none,
-// nullptr, where the format cannot be read from a pipe).
-struct decompressing_commands {
-    const char* by_name;
-    const char* from_pipe;
-};
 
 // A format whose files start with a fixed run of bytes.
 struct compressed_format {
