@@ -479,7 +479,12 @@ int qorvalen_main(int argc, char** argv)
     }
     settle_column_count(run, lines);
 
-    run.destination.begin();
+    if (!run.destination.begin()) {
+        const int error = errno;
+        std::printf("error opeinng file %s\n", console_text(run, run.output_path).c_str());
+        explain("open", run.output_path, platform::error_text(error));
+        return status_output;
+    }
     run.input.restart();
     const header_end header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
     const data_columns columns{run.column_count, !run.columns_given};

@@ -188,6 +188,8 @@ int open_or_create_for_writing(const std::string& path) noexcept
 
 bool empty_file(int descriptor) noexcept
 {
+    if (fails_on_purpose(faulty_call::truncate))
+        return false;
     return ftruncate(descriptor, 0) == 0;
 }
 

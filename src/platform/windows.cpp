@@ -350,6 +350,8 @@ int open_or_create_for_writing(const std::string& path) noexcept
 
 bool empty_file(int descriptor) noexcept
 {
+    if (fails_on_purpose(faulty_call::truncate))
+        return false;
     return _chsize_s(descriptor, 0) == 0;
 }
 

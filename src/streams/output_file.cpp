@@ -87,12 +87,10 @@ bool output_file::open(const std::string& path)
     return descriptor_ >= 0;
 }
 
-void output_file::begin() noexcept
+bool output_file::begin() noexcept
 {
-    if (!replacing_ && platform::status_of(descriptor_).kind == platform::file_kind::regular &&
-        !platform::empty_file(descriptor_)) {
-        // A file that cannot be emptied is written over from its start.
-    }
+    return replacing_ || platform::status_of(descriptor_).kind != platform::file_kind::regular ||
+           platform::empty_file(descriptor_);
 }
 
 bool output_file::commit()

@@ -30,7 +30,9 @@ public:
     // output's name: a new file is.
     bool flushed_at_commit() const noexcept { return replacing_; }
     // Empties an output written in place; called when the writing begins.
-    void begin() noexcept;
+    // Returns false, with errno set, when it cannot be emptied: it cannot
+    // be written then, as its old tail would outlast the new table.
+    bool begin() noexcept;
     // Gives the output's name to what was written. Returns false, with
     // errno set and the new file removed, when that fails; failed_step()
     // then says whether writing it ("write") or replacing the output
