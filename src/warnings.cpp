@@ -316,6 +316,12 @@ void warn_about_end_of_file_byte(const run_findings& found)
              fixing_command(found, {{platform::text_fix::end_of_file_bytes_dropped, {}}}));
 }
 
+// The rows that ran onto a later line, the second header row among them.
+std::int64_t rows_run_on(const run_findings& found) noexcept
+{
+    return found.header.ran_on.count + found.data.ran_on.count;
+}
+
 void print_total(const run_findings& found, const char* what, std::int64_t count)
 {
     if (count > 0)
@@ -335,10 +341,20 @@ void print_warnings(const run_findings& found)
     if (!found.trailing_bytes.empty())
         warn(found, 0, found.trailing_bytes);
     warn_about_end_of_file_byte(found);
-    const std::int64_t ran_on = found.header.ran_on.count + found.data.ran_on.count;
-    print_total(found, "rows that ran onto a later line", ran_on);
+    print_total(found, "rows that ran onto a later line", rows_run_on(found));
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);
     print_total(found, "values with a decimal comma", found.data.decimal_commas.count);
+}
+
+bool converted_row_for_row(const run_findings& found)
+{
+    // Not so: the input ended inside the header rows, a row ran on to a
+    // later line, a value was not read as written (a decimal comma), the
+    // conversion stopped before the end, bytes after the last compressed
+    // stream were not read, or a byte 26 ended the table before more of it.
+    return found.header.rows_found >= found.headrows && rows_run_on(found) == 0 &&
+           found.data.decimal_commas.count == 0 && !found.data.stop && found.trailing_bytes.empty() &&
+           !found.past_end;
 }
 
 } // namespace qorvalen

@@ -484,7 +484,7 @@ void prepare_console() noexcept
     // A POSIX console takes the bytes as they are.
 }
 
-void end_if_console_pipe_broken(std::FILE*) noexcept
+void end_if_console_pipe_broken(std::FILE*, const run_ending&) noexcept
 {
     // SIGPIPE has ended the run already, removing the new file.
 }
@@ -534,8 +534,9 @@ void leave_ending_signals_to_the_main_thread() noexcept
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void remove_file_on_ending_signals() noexcept
+void remove_file_on_ending_signals(const run_ending&)
 {
+    // A signal ends the run, with the status a shell shows for it.
     for (const int signal_number : ending_signals) {
         struct sigaction action {};
         sigaction(signal_number, nullptr, &action);

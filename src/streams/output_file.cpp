@@ -32,7 +32,16 @@ output_file::~output_file()
     discard();
 }
 
-bool output_file::open(const std::string& path)
+std::optional<platform::failure> output_file::open(const std::string& path)
+{
+    path_ = path;
+    if (open_target(path))
+        return std::nullopt;
+    return platform::failure_of("open", path);
+}
+
+// Opens the output, or its new file, leaving errno set when it cannot.
+bool output_file::open_target(const std::string& path)
 {
     if (path.empty()) {
         errno = ENOENT;
@@ -87,54 +96,49 @@ bool output_file::open(const std::string& path)
     return descriptor_ >= 0;
 }
 
-bool output_file::begin() noexcept
+std::optional<platform::failure> output_file::begin()
 {
-    return replacing_ || platform::status_of(descriptor_).kind != platform::file_kind::regular ||
-           platform::empty_file(descriptor_);
+    if (replacing_ || platform::status_of(descriptor_).kind != platform::file_kind::regular ||
+        platform::empty_file(descriptor_))
+        return std::nullopt;
+    return platform::failure_of("open", path_);
 }
 
-bool output_file::commit()
+std::optional<platform::failure> output_file::commit()
 {
-    failed_step_ = "write";
     if (!replacing_) {
         const bool closed = platform::close_written(descriptor_);
         descriptor_ = -1;
-        return closed;
+        return closed ? std::nullopt : std::optional(platform::failure_of("write", path_));
     }
     // A new file reaches the disk before it takes the output's name, and the
     // name after: a power loss leaves the old table or the new one, whole.
-    const bool flushed = platform::flush_to_disk(descriptor_);
-    int error = errno;
+    std::optional<platform::failure> failed;
+    if (!platform::flush_to_disk(descriptor_))
+        failed = platform::failure_of("write", path_);
     platform::ending_signals_held held;
     // Kept from here on, under a name of its own until it takes the output's.
-    bool kept = false;
-    if (flushed) {
-        failed_step_ = "replace";
-        kept = platform::keep_new_file(descriptor_, target_, new_file_name_start(target_), replacement_);
-        error = errno;
+    if (!failed) {
+        if (!platform::keep_new_file(descriptor_, target_, new_file_name_start(target_), replacement_))
+            failed = platform::failure_of("replace", path_);
         if (!replacement_.empty())
             platform::set_file_to_remove(replacement_.c_str());
     }
-    const bool closed = platform::close_written(descriptor_);
+    if (!platform::close_written(descriptor_) && !failed)
+        failed = platform::failure_of("write", path_);
     descriptor_ = -1;
-    if (kept && !closed) {
-        failed_step_ = "write";
-        error = errno;
-    }
-    bool renamed = false;
-    if (kept && closed) {
-        renamed = platform::replace_file(replacement_, target_);
-        error = errno;
-        if (renamed)
+    if (!failed) {
+        if (platform::replace_file(replacement_, target_))
             platform::flush_folder_of(target_);
+        else
+            failed = platform::failure_of("replace", path_);
     }
-    if (!renamed && !replacement_.empty())
+    if (failed && !replacement_.empty())
         platform::remove_file(replacement_.c_str());
     platform::set_file_to_remove(nullptr);
     replacing_ = false;
     replacement_.clear();
-    errno = error;
-    return renamed;
+    return failed;
 }
 
 void output_file::discard() noexcept
