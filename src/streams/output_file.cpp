@@ -35,32 +35,20 @@ output_file::~output_file()
 std::optional<platform::failure> output_file::open(const std::string& path)
 {
     path_ = path;
-    if (open_target(path))
-        return std::nullopt;
-    return platform::failure_of("open", path);
-}
-
-// Opens the output, or its new file, leaving errno set when it cannot.
-bool output_file::open_target(const std::string& path)
-{
-    if (path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+    if (path.empty())
+        return platform::failure{"open", path, ENOENT, {}};
     if (!platform::follow_links(path, target_))
-        return false;
+        return platform::failure_of("open", path);
     const platform::file_status existing = platform::status_of(target_);
     const bool exists = existing.kind != platform::file_kind::missing;
-    if (existing.kind == platform::file_kind::folder) {
-        errno = EISDIR;
-        return false;
-    }
+    if (existing.kind == platform::file_kind::folder)
+        return platform::failure{"open", path, EISDIR, {}};
     // An existing output must be writable as it is, replaced or not.
     int in_place = -1;
     if (existing.kind == platform::file_kind::regular) {
         in_place = platform::open_for_writing(target_);
         if (in_place < 0)
-            return false;
+            return platform::failure_of("open", path);
     }
     // A shared folder's sticky bit (as /tmp has) may keep another user's
     // file from being replaced, where it can still be written.
@@ -81,19 +69,20 @@ bool output_file::open_target(const std::string& path)
             replacement_ = created;
             if (!replacement_.empty())
                 platform::set_file_to_remove(replacement_.c_str());
-            return true;
+            return std::nullopt;
         }
         if (!refuses_new_files(errno)) {
-            const int error = errno;
+            const platform::failure failed = platform::failure_of("open", path);
             if (in_place >= 0)
                 platform::close(in_place);
-            errno = error;
-            return false;
+            return failed;
         }
     }
     // In place: the output itself, emptied only when the writing begins.
     descriptor_ = in_place >= 0 ? in_place : platform::open_or_create_for_writing(target_);
-    return descriptor_ >= 0;
+    if (descriptor_ < 0)
+        return platform::failure_of("open", path);
+    return std::nullopt;
 }
 
 std::optional<platform::failure> output_file::begin()

@@ -44,8 +44,6 @@ public:
     void discard() noexcept;
 
 private:
-    bool open_target(const std::string& path);
-
     std::string path_;         // as the run names it
     int descriptor_ = -1;
     std::string target_;       // the file the output's name stands for, links followed
