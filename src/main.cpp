@@ -12,6 +12,7 @@
 #include "streams/compressed_formats.hpp"
 #include "streams/output_file.hpp"
 #include "streams/zip_members.hpp"
+#include "tables/row_shape.hpp"
 #include "tables/tables.hpp"
 #include "warnings.hpp"
 
@@ -278,9 +279,10 @@ run_failure short_input_failure(const run_state& run, const opening_lines& lines
     const std::string console_line = "error reading input file\n";
     if (run.input.read_failed())
         return input_failure(run, console_line, run.input.read_error_text());
+    const bool too_long = lines.too_long != overlong_line::none;
     std::string reason;
-    if (lines.too_long != 0)
-        reason = std::string(lines.too_long == 1 ? "its first" : "its second") +
+    if (too_long)
+        reason = std::string(lines.too_long == overlong_line::first ? "its first" : "its second") +
                  " line is longer than the 64 MiB a header row may hold";
     else if (lines.count == 0)
         reason = "the input is empty";
@@ -290,9 +292,9 @@ run_failure short_input_failure(const run_state& run, const opening_lines& lines
         reason = "its second line has " + std::to_string(lines.second.size()) +
                  (lines.second.size() == 1 ? " character" : " characters") +
                  ", and the columns begin after the first 12";
-    const std::string& last = lines.too_long == 2 ? lines.second : lines.first;
-    if ((lines.count == 1 || lines.too_long != 0) && last.find('\r') != std::string::npos)
-        reason += std::string(lines.too_long != 0 ? " and holds" : ", which holds") +
+    const std::string& last = lines.too_long == overlong_line::second ? lines.second : lines.first;
+    if ((lines.count == 1 || too_long) && last.find('\r') != std::string::npos)
+        reason += std::string(too_long ? " and holds" : ", which holds") +
                   " carriage returns: classic Macintosh line ends, which " +
                   (platform::suggests_windows_commands() ? "PowerShell's .Replace([char]13, [char]10)"
                                                          : "tr '\\r' '\\n'") +
@@ -304,11 +306,8 @@ run_failure short_input_failure(const run_state& run, const opening_lines& lines
 // "5.5" are: it is still read the way the table format reads it.
 void warn_unless_whole_number(int position, const char* what, std::string_view text, std::int32_t value)
 {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
-        digits.remove_prefix(1);
-    const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
-                       std::to_string(value) == std::to_string(std::atoll(std::string(text).c_str()));
+    const bool whole =
+        is_whole_number(text) && std::to_string(value) == std::to_string(std::atoll(std::string(text).c_str()));
     if (!whole)
         std::fprintf(stderr, "qorvalen: warning: argument %d, %s, is \"%s\", not a whole number; it was read as %d\n",
                      position, what, printable(text).c_str(), value);

@@ -92,9 +92,6 @@ struct file_status {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::uint64_t links = 0; // names the file has
-    unsigned mode = 0;       // permission bits
-    std::uint64_t owner = 0;
-    std::uint64_t group = 0;
 
     // Tells whether both are one file on a disk or one pipe: devices and
     // missing files have no identity to compare.

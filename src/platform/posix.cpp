@@ -37,9 +37,6 @@ file_status status_from(const struct stat& status) noexcept
     result.device = static_cast<std::uint64_t>(status.st_dev);
     result.file = static_cast<std::uint64_t>(status.st_ino);
     result.links = static_cast<std::uint64_t>(status.st_nlink);
-    result.mode = static_cast<unsigned>(status.st_mode & 07777);
-    result.owner = static_cast<std::uint64_t>(status.st_uid);
-    result.group = static_cast<std::uint64_t>(status.st_gid);
     return result;
 }
 

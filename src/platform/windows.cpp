@@ -148,7 +148,6 @@ file_status status_from(HANDLE handle) noexcept
     result.device = information.dwVolumeSerialNumber;
     result.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
     result.links = information.nNumberOfLinks;
-    result.mode = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
     return result;
 }
 
