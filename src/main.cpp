@@ -6,7 +6,9 @@
 #include "console_text.hpp"
 #include "help.hpp"
 #include "numbers/leading_integer.hpp"
+#include "outcome.hpp"
 #include "platform/platform.hpp"
+#include "rows/row_shape.hpp"
 #include "settings.hpp"
 #include "streams/compressed_formats.hpp"
 #include "streams/input_file.hpp"
@@ -16,7 +18,6 @@
 #include "warnings.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,18 +25,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace qorvalen;
-
-// Exit statuses.
-constexpr int status_usage = 1;
-constexpr int status_input = 2;
-constexpr int status_output = 3;
-constexpr int status_incomplete = 4;
-constexpr int status_write = 5;
 
 constexpr std::int32_t default_headrows = 5;
 // More columns than any table holds: a larger count is a mistake on the
@@ -83,10 +78,17 @@ std::string input_name(const run_state& run)
     return run.input_path == standard_input_path ? "(standard input)" : run.input_path;
 }
 
-// Says on standard error why a file could not be used.
-void explain(const char* verb, const std::string& name, const std::string& reason)
+// A failure of the input, with the line standard output shows for it.
+run_failure input_failure(const run_state& run, std::string console_line, std::string reason)
 {
-    std::fprintf(stderr, "qorvalen: cannot %s '%s': %s\n", verb, printable(name).c_str(), reason.c_str());
+    return {run_step::input, std::move(console_line), platform::failure{"read", input_name(run), 0, std::move(reason)}};
+}
+
+// A failure to open the output, with the table format's line for it.
+run_failure output_open_failure(const run_state& run, platform::failure cause)
+{
+    // The misspelling is kept on purpose: scripts match the message.
+    return {run_step::output, "error opeinng file " + console_text(run, run.output_path) + "\n", std::move(cause)};
 }
 
 // Returns this command line with standard input in place of the input,
@@ -163,17 +165,19 @@ std::string windows_wide_text_converter(const run_state& run, std::string_view e
 
 // Reads a compressed input decompressed, as its decompressing command
 // would write it; refuses an archive, or a format this build does not read,
-// naming the command that reads it. Returns 0 or the failure status.
-int read_compressed_input(run_state& run)
+// naming the command that reads it.
+std::optional<run_failure> read_compressed_input(run_state& run)
 {
     const compressed_format* format = compressed_format_of(run.file.first_bytes(compressed_magic_bytes));
     if (format == nullptr)
-        return 0;
-    const char* decompress = platform::suggests_windows_commands() ? format->decompress_on_windows : format->decompress;
+        return std::nullopt;
+    const decompressing_commands& commands =
+        platform::suggests_windows_commands() ? format->decompress_on_windows : format->decompress;
+    const char* decompress = run.input_path == standard_input_path ? commands.from_pipe : commands.by_name;
     if (format->kind && can_decode(*format->kind)) {
         run.file.decompress(*format->kind, run.settings.block_bytes);
-        run.decompressing = decompress;
-        return 0;
+        run.decompressing = commands.by_name;
+        return std::nullopt;
     }
     // The files of a zip archive given by name are named from its directory,
     // and the command takes out one of them.
@@ -181,101 +185,107 @@ int read_compressed_input(run_state& run)
     const std::vector<std::string> members =
         format == zip_format() && size >= 0 ? zip_member_names(run.file.descriptor(), size) : std::vector<std::string>();
     std::string what;
-    if (format->kind)
-        what = std::string("compressed with ") + format->name + ", which this build does not read; decompress it first: ";
-    else if (members.empty())
-        what = std::string("a ") + format->name + " archive, which holds files rather than a table; take the table "
-                                                  "out of it first: ";
-    else
-        what = std::string("a ") + format->name + " archive, which holds " + zip_members_text(members) +
-               "; take one table out of it at a time: ";
+    std::string step;
+    if (format->kind) {
+        what = std::string("compressed with ") + format->name + ", which this build does not read";
+        step = "decompress it first";
+    } else {
+        what = std::string("a ") + format->name + " archive, which holds " +
+               (members.empty() ? std::string("files rather than a table") : zip_members_text(members));
+        step = members.empty() ? "take the table out of it first" : "take one table out of it at a time";
+    }
     const std::string_view member = members.empty() ? std::string_view() : std::string_view(members.front());
-    explain("read", input_name(run),
-            "it is " + what + printable(suggested_command(run, converting_input(run, decompress, member))));
-    return status_input;
+    const std::string command = decompress != nullptr
+                                    ? suggested_command(run, converting_input(run, decompress, member))
+                                    : std::string(commands.by_name) + " FILE | " + run.piped_command;
+    if (decompress == nullptr)
+        step = "it cannot be read from a pipe: save it to a file, FILE, and " + step;
+    return input_failure(run, "", "it is " + what + "; " + step + ": " + printable(command));
 }
 
 // Refuses wide text (UTF-16 or UTF-32, as some editors save), naming the
-// command that converts it. Returns 0 or the failure status.
-int refuse_wide_text(run_state& run)
+// command that converts it.
+std::optional<run_failure> refuse_wide_text(run_state& run)
 {
     const char* encoding = wide_text_encoding_of(run.input.chars().peek_chars(4));
     if (encoding == nullptr)
-        return 0;
+        return std::nullopt;
     const std::string converting = platform::suggests_windows_commands()
                                        ? windows_wide_text_converter(run, encoding)
                                        : converting_input(run, std::string("iconv -f ") + encoding + " -t UTF-8");
     std::string reason = "it is ";
     reason.append(encoding).append(" text, not the bytes of a table; convert it first: ");
     reason.append(printable(suggested_command(run, converting)));
-    explain("read", input_name(run), reason);
-    return status_input;
+    return input_failure(run, "", reason);
 }
 
-// Opens the input, then creates the output. Returns 0 or the failure status.
-int open_files(run_state& run)
+// Opens the input, then creates the output.
+std::optional<run_failure> open_files(run_state& run)
 {
     const bool from_standard_input = run.input_path == standard_input_path;
     if (from_standard_input) {
         run.file.open_standard_input();
     } else if (!run.file.open(run.input_path)) {
-        const int error = errno;
         // No blank between "file" and the path, kept on purpose: scripts match it.
-        std::printf("error opening file%s\n", console_text(run, run.input_path).c_str());
-        explain("open", run.input_path, platform::error_text(error));
-        return status_input;
+        return run_failure{run_step::input, "error opening file" + console_text(run, run.input_path) + "\n",
+                           platform::failure_of("open", run.input_path)};
     }
     run.input.open(run.file.source(), run.settings.block_bytes);
-    if (const int status = read_compressed_input(run); status != 0)
-        return status;
-    if (const int status = refuse_wide_text(run); status != 0)
-        return status;
+    if (std::optional<run_failure> failed = read_compressed_input(run))
+        return failed;
+    if (std::optional<run_failure> failed = refuse_wide_text(run))
+        return failed;
     // Writing the output in place would empty the input when it is the input,
     // under any name, and would feed the table back into a pipe read from.
     const platform::file_status input_status = platform::status_of(run.file.descriptor());
     const platform::file_status output_status = platform::status_of(run.output_path);
     if (input_status.same_file_as(output_status)) {
-        std::printf("error: output file %s is the input file; nothing was written\n",
-                    console_text(run, run.output_path).c_str());
         std::string reason = "it is the input file";
         if (run.output_path != run.input_path)
             reason.append(", ").append(printable(input_name(run))).append(", under another name");
-        explain("write", run.output_path, reason);
-        return status_output;
+        return run_failure{run_step::output,
+                           "error: output file " + console_text(run, run.output_path) +
+                               " is the input file; nothing was written\n",
+                           platform::failure{"write", run.output_path, 0, reason}};
     }
     // An input on a disk whose identity the system does not give (as Wine
     // does not for an inherited standard input) may be an existing output:
     // that output is kept.
-    if (input_status.kind == platform::file_kind::missing && output_status.kind == platform::file_kind::regular) {
-        explain("write", run.output_path,
-                "it may be the input file, " + printable(input_name(run)) +
-                    ", whose identity the system does not give; nothing was written");
-        return status_output;
-    }
-    if (!run.destination.open(run.output_path)) {
-        const int error = errno;
-        // The misspelling is kept on purpose: scripts match the message.
-        std::printf("error opeinng file %s\n", console_text(run, run.output_path).c_str());
-        explain("open", run.output_path, platform::error_text(error));
-        return status_output;
-    }
-    // Standard output's own pipe or file, written in place, gets the console
-    // text too, among the table's rows.
-    if (platform::status_of(run.destination.descriptor())
-            .same_file_as(platform::status_of(platform::standard_output())))
+    if (input_status.kind == platform::file_kind::missing && output_status.kind == platform::file_kind::regular)
+        return run_failure{run_step::output, "",
+                           platform::failure{"write", run.output_path, 0,
+                                             "it may be the input file, " + printable(input_name(run)) +
+                                                 ", whose identity the system does not give; nothing was written"}};
+    // The file standard output goes to would have the console text written
+    // over the table, or the table put in its place under the console text:
+    // only a pipe takes both, one after the other.
+    const bool output_is_console = output_status.same_file_as(platform::status_of(platform::standard_output()));
+    if (output_is_console && output_status.kind != platform::file_kind::pipe)
+        return output_open_failure(run, platform::failure{"write", run.output_path, 0,
+                                                          "it is the file standard output goes to, where the console "
+                                                          "text would write over the table; send standard output "
+                                                          "elsewhere"});
+    if (std::optional<platform::failure> cause = run.destination.open(run.output_path))
+        return output_open_failure(run, *cause);
+    if (output_is_console)
         std::fprintf(stderr, "qorvalen: warning: the inverse runoff table to write, \"%s\", is standard output; the "
                              "console text goes there too, among the table's rows\n",
                      printable(run.output_path).c_str());
     run.output.start(run.destination.descriptor(), run.destination.flushed_at_commit());
-    return 0;
+    return std::nullopt;
 }
 
-// Says why the opening lines hold no columns to count.
-void explain_short_input(const run_state& run, const opening_lines& lines)
+// Says why the opening lines hold no columns to count: they could not be
+// read, or they are short.
+run_failure short_input_failure(const run_state& run, const opening_lines& lines)
 {
+    const std::string console_line = "error reading input file\n";
+    if (run.file.read_failed())
+        return input_failure(run, console_line, run.file.read_error_text());
+    const bool too_long = lines.too_long != overlong_line::none;
     std::string reason;
-    if (lines.too_long != 0)
-        reason = std::string(lines.too_long == 1 ? "its first" : "its second") +
+    if (too_long)
+        reason = std::string(lines.too_long == overlong_line::first ? "its first" : "its second") +
                  " line is longer than the 64 MiB a header row may hold";
     else if (lines.count == 0)
         reason = "the input is empty";
@@ -285,41 +295,43 @@ void explain_short_input(const run_state& run, const opening_lines& lines)
         reason = "its second line has " + std::to_string(lines.second.size()) +
                  (lines.second.size() == 1 ? " character" : " characters") +
                  ", and the columns begin after the first 12";
-    const std::string& last = lines.too_long == 2 ? lines.second : lines.first;
-    if ((lines.count == 1 || lines.too_long != 0) && last.find('\r') != std::string::npos)
-        reason += std::string(lines.too_long != 0 ? " and holds" : ", which holds") +
+    const std::string& last = lines.too_long == overlong_line::second ? lines.second : lines.first;
+    if ((lines.count == 1 || too_long) && last.find('\r') != std::string::npos)
+        reason += std::string(too_long ? " and holds" : ", which holds") +
                   " carriage returns: classic Macintosh line ends, which " +
                   (platform::suggests_windows_commands() ? "PowerShell's .Replace([char]13, [char]10)"
                                                          : "tr '\\r' '\\n'") +
                   " converts";
-    explain("read", input_name(run), reason);
+    return input_failure(run, console_line, reason);
 }
 
 // Warns when a count argument is not a whole number, as "5x", "five" or
 // "5.5" are: it is still read the way the table format reads it.
 void warn_unless_whole_number(int position, const char* what, std::string_view text, std::int32_t value)
 {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
-        digits.remove_prefix(1);
-    const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
-                       std::to_string(value) == std::to_string(std::atoll(std::string(text).c_str()));
+    const bool whole =
+        is_whole_number(text) && std::to_string(value) == std::to_string(std::atoll(std::string(text).c_str()));
     if (!whole)
         std::fprintf(stderr, "qorvalen: warning: argument %d, %s, is \"%s\", not a whole number; it was read as %d\n",
                      position, what, printable(text).c_str(), value);
 }
 
-// Reads the command line into the run's settings. Returns 0 or the failure
-// status.
-int read_command_line(run_state& run, int argc, char** argv)
+// A command line that cannot be run: what standard output and standard
+// error show for it.
+run_failure command_line_failure(std::string console_line, std::string words)
+{
+    return {run_step::command_line, std::move(console_line), platform::failure{"", "", 0, std::move(words)}};
+}
+
+// Reads the command line into the run's settings.
+std::optional<run_failure> read_command_line(run_state& run, int argc, char** argv)
 {
     const int argument_count = argc - 1;
     if (argument_count < 2) {
-        std::fputs(usage_text, stdout);
-        std::fprintf(stderr, "qorvalen: %s missing; qorvalen --help says more\n",
-                     argument_count == 0 ? "the runoff table to read and the inverse runoff table to write are"
-                                         : "the inverse runoff table to write is");
-        return status_usage;
+        const char* missing = argument_count == 0
+                                  ? "the runoff table to read and the inverse runoff table to write are"
+                                  : "the inverse runoff table to write is";
+        return command_line_failure(usage_text, std::string(missing) + " missing; qorvalen --help says more");
     }
     if (argv[2][0] == '-')
         std::fprintf(stderr, "qorvalen: warning: the inverse runoff table to write, \"%s\", begins with '-'; it is "
@@ -338,17 +350,18 @@ int read_command_line(run_state& run, int argc, char** argv)
         run.column_count = leading_integer(argv[4]);
         warn_unless_whole_number(4, "the number of data columns", argv[4], run.column_count);
         if (run.column_count > max_column_count) {
-            std::printf("error: %d data columns are more than the %d this tool takes\n", run.column_count,
-                        max_column_count);
-            std::fprintf(stderr, "qorvalen: argument 4 asks for %d data columns; a table holds at most %d\n",
-                         run.column_count, max_column_count);
-            return status_usage;
+            const std::string count = std::to_string(run.column_count);
+            const std::string most = std::to_string(max_column_count);
+            return command_line_failure("error: " + count + " data columns are more than the " + most +
+                                            " this tool takes\n",
+                                        "argument 4 asks for " + count + " data columns; a table holds at most " +
+                                            most);
         }
     }
     run.input_path = argv[1];
     run.output_path = argv[2];
     run.piped_command = piped_command(argc, argv);
-    return 0;
+    return std::nullopt;
 }
 
 // Settles the column count from the second line and reports it: the count,
@@ -368,9 +381,10 @@ void settle_column_count(run_state& run, const opening_lines& lines)
     std::printf("\n");
 }
 
-// Closes both files and says how the run ended; the output takes its name
-// unless the run failed. Returns the exit status.
-int finish(run_state& run, const header_end& header, const findings& data)
+// Reads the input to its end where the rows did not, and closes it. Returns
+// why reading it failed, when it did; what the run found goes to found.
+std::optional<platform::failure> close_input(run_state& run, const header_end& header, const findings& data,
+                                             run_findings& found)
 {
     // A compressed input is read to its end, also where the conversion
     // stopped before it, so that a damaged file is always found out.
@@ -382,50 +396,72 @@ int finish(run_state& run, const header_end& header, const findings& data)
     if (data.end_line > 0 && (data.ended_at_end_of_file_byte || run.input.chars().ended_at_end_of_file_byte()))
         if (const unread_tail tail = run.input.chars().past_end_of_file_byte(run.file.regular_file_size()); tail.text)
             past_end = tail;
-    const std::string read_error = run.file.read_failed() ? run.file.read_error_text()
-                                   : data.read_error != 0  ? platform::error_text(data.read_error)
-                                                           : std::string();
-    const std::string trailing_bytes = run.file.bytes_passed_over();
-    run.file.close();
-    if (!read_error.empty()) {
-        std::printf("error reading input file\n");
-        explain("read", input_name(run), read_error);
-        return status_input;
-    }
-    // The progress marks go out first: a broken console pipe ends the run
-    // here, by SIGPIPE, before the output takes its name.
-    std::fflush(stdout);
-    platform::end_if_console_pipe_broken(stdout);
-    const bool written = run.output.finish();
-    if (!written || !run.destination.commit()) {
-        const int error = written ? errno : run.output.error();
-        std::printf("error writing file %s\n", console_text(run, run.output_path).c_str());
-        explain(written ? run.destination.failed_step() : "write", run.output_path, platform::error_text(error));
-        return status_write;
-    }
-    std::printf("ready..\n");
-    const bool console_ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    const int console_error = errno;
+    std::optional<platform::failure> failed;
+    if (run.file.read_failed())
+        failed = platform::failure{"read", input_name(run), 0, run.file.read_error_text()};
+    else if (data.read_error != 0)
+        failed = platform::failure{"read", input_name(run), data.read_error, {}};
     std::string command = platform::tool_command_name();
     command.append(" ").append(platform::shell_quoted(run.input_path));
     command.append(" ").append(platform::shell_quoted(run.output_path));
     command.append(" ").append(std::to_string(run.headrows));
-    print_warnings({input_name(run), run.headrows, run.column_count, !run.columns_given, run.scan, command,
-                    run.input_path, run.decompressing, run.piped_command, run.second_row, header, data, trailing_bytes,
-                    past_end});
-    // Not row for row: the input ended inside the header rows, a row ran on
-    // to a later line, a value was not read as written (a decimal comma), the
-    // conversion stopped before the end, bytes after the last compressed
-    // stream were not read, or a byte 26 ended the table before more of it.
-    const bool incomplete = header.rows_found < run.headrows || header.ran_on.count + data.ran_on.count > 0 ||
-                            data.decimal_commas.count > 0 || data.stop.has_value() || !trailing_bytes.empty() ||
-                            past_end.has_value();
-    if (!console_ok) {
-        std::fprintf(stderr, "qorvalen: cannot write the report to standard output: %s\n",
-                     platform::error_text(console_error).c_str());
-        return status_write;
-    }
-    return incomplete ? status_incomplete : 0;
+    found = {input_name(run), run.headrows, run.column_count, !run.columns_given, run.scan, command, run.input_path,
+             run.decompressing, run.piped_command, run.second_row, header, data, run.file.bytes_passed_over(),
+             past_end};
+    run.file.close();
+    return failed;
+}
+
+// Closes both files and reports the run: the output takes its name unless
+// the run failed. Returns why it failed, when it did; what it found goes to
+// found.
+std::optional<run_failure> finish(run_state& run, const header_end& header, const findings& data,
+                                  run_findings& found)
+{
+    if (std::optional<platform::failure> cause = close_input(run, header, data, found))
+        return run_failure{run_step::input, "error reading input file\n", std::move(cause)};
+    // The progress marks go out first: a broken console pipe ends the run
+    // here, by SIGPIPE, before the output takes its name.
+    std::fflush(stdout);
+    platform::end_if_console_pipe_broken(stdout, outcome_of(run_failure{run_step::console_closed, "", {}}, {}));
+    const std::optional<platform::failure> cause =
+        run.output.finish() ? run.destination.commit()
+                            : platform::failure{"write", run.output_path, run.output.error(), {}};
+    if (cause)
+        return run_failure{run_step::writing, "error writing file " + console_text(run, run.output_path) + "\n",
+                           cause};
+    std::printf("ready..\n");
+    std::optional<platform::failure> console_failure;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+        console_failure = platform::failure_of("write", "");
+    print_warnings(found);
+    if (console_failure)
+        return run_failure{run_step::console, "", console_failure};
+    return std::nullopt;
+}
+
+// Runs the tool on a command line, the table converted when nothing fails.
+// Returns why it failed, when it did; what it found goes to found.
+std::optional<run_failure> run_tool(run_state& run, int argc, char** argv, run_findings& found)
+{
+    run.console_is_terminal = platform::is_terminal(stdout);
+    run.settings = read_settings();
+    if (std::optional<run_failure> failed = read_command_line(run, argc, argv))
+        return failed;
+    if (std::optional<run_failure> failed = open_files(run))
+        return failed;
+    const opening_lines lines = read_opening_lines(run.input);
+    if (!holds_columns(lines))
+        return short_input_failure(run, lines);
+    settle_column_count(run, lines);
+    if (std::optional<platform::failure> cause = run.destination.begin())
+        return output_open_failure(run, *cause);
+    run.input.restart();
+    const header_end header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
+    const data_columns columns{run.column_count, !run.columns_given};
+    const progress_console console{stdout, run.console_is_terminal};
+    const findings data = convert_data_rows(run.input, run.file, run.output, columns, console, run.settings.pool);
+    return finish(run, header, data, found);
 }
 
 } // namespace
@@ -447,33 +483,14 @@ int qorvalen_main(int argc, char** argv)
     }
     // The banner as users know it, "timesteo" and the trailing blank kept on purpose.
     std::printf("inverting specific runoffs from mm/timesteo into timesteps/mm \n");
-    platform::remove_file_on_ending_signals();
+    platform::remove_file_on_ending_signals(outcome_of(run_failure{run_step::interrupted, "", {}}, {}));
 
     run_state run;
-    run.console_is_terminal = platform::is_terminal(stdout);
-    run.settings = read_settings();
-    if (const int status = read_command_line(run, argc, argv); status != 0)
-        return status;
-    if (const int status = open_files(run); status != 0)
-        return status;
-    const opening_lines lines = read_opening_lines(run.input);
-    if (!holds_columns(lines)) {
-        std::printf("error reading input file\n");
-        if (run.file.read_failed())
-            explain("read", input_name(run), run.file.read_error_text());
-        else
-            explain_short_input(run, lines);
-        return status_input;
-    }
-    settle_column_count(run, lines);
-
-    run.destination.begin();
-    run.input.restart();
-    const header_end header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
-    const data_columns columns{run.column_count, !run.columns_given};
-    const progress_console console{stdout, run.console_is_terminal};
-    const findings data = convert_data_rows(run.input, run.file, run.output, columns, console, run.settings.pool);
-    return finish(run, header, data);
+    run_findings found;
+    const std::optional<run_failure> failed = run_tool(run, argc, argv, found);
+    const platform::run_ending ending = outcome_of(failed, found);
+    platform::say_closing_words(ending);
+    return ending.status;
 }
 
 #ifndef QORVALEN_NO_MAIN

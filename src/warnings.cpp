@@ -22,24 +22,23 @@ void warn(const run_findings& found, std::int64_t line, const std::string& text)
     std::fprintf(stderr, ": %s\n", text.c_str());
 }
 
-std::string number(std::int64_t value)
-{
-    return std::to_string(value);
-}
-
 // The text as a message shows it: its control bytes as \xHH, and past its
-// first max_quoted_field characters cut to "...".
+// first max_quoted_field bytes cut to "...", never inside a UTF-8
+// character.
 std::string shortened(std::string_view text)
 {
     if (text.size() <= max_quoted_field)
         return printable(text);
-    return printable(text.substr(0, max_quoted_field)) + "...";
+    std::size_t cut = max_quoted_field;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+        --cut;
+    return printable(text.substr(0, cut)) + "...";
 }
 
 // The count with its noun, which takes an "s" unless the count is 1.
 std::string counted(std::int64_t count, const std::string& noun)
 {
-    return number(count) + " " + noun + (count == 1 ? "" : "s");
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 // The text in double quotes with its tabs as \t, as a table's heading is
@@ -100,7 +99,7 @@ void warn_about_header(const run_findings& found)
                  date_heading_as_written + ", then the catchments' numbers, separated by tabs");
     if (header.rows_found < found.headrows) {
         warn(found, 0,
-             "the input ends after " + number(header.rows_found) + " of the " +
+             "the input ends after " + std::to_string(header.rows_found) + " of the " +
                  counted(found.headrows, "header row") + "; no data row was converted");
         return;
     }
@@ -122,11 +121,11 @@ void warn_about_run_on_rows(const run_findings& found)
     const std::string hint = !every_row
                                  ? " (an empty field, such as two tabs in a row, does this: missing values must be "
                                    "numbers here, such as -9999, which is written as 0)"
-                                 : " (every row does: the number of data columns, " + number(found.column_count) +
+                                 : " (every row does: the number of data columns, " + std::to_string(found.column_count) +
                                        ", may be more than the rows hold)";
     warn(found, first.first_line,
          std::string(header.count > 0 ? "the second header row" : "the row") + " holds only " +
-             number(first.first_detail) + " of its " + counted(found.column_count, "value") +
+             std::to_string(first.first_detail) + " of its " + counted(found.column_count, "value") +
              " on its line, so it runs onto the next line, the rest of which is dropped" + hint);
 }
 
@@ -152,6 +151,15 @@ bool parted_by_blanks(std::string_view text)
     return false;
 }
 
+// How many of a row's values were converted, as the warning on values left
+// over says it: "none were converted", "only the first 2 were converted".
+std::string converted_part(std::int64_t count)
+{
+    if (count <= 0)
+        return "none were converted";
+    return "only the first " + std::to_string(count) + (count == 1 ? " was" : " were") + " converted";
+}
+
 // Values left out by a column count that stopped early in the second
 // header row: what the row holds, what was converted, where the count
 // stopped and what to do.
@@ -165,7 +173,7 @@ void warn_about_left_over_fields(const run_findings& found)
     std::string where = scan.word.empty()
                             ? "the second header row holds only " +
                                   counted(found.column_count, "tab-separated column field") + " past its date heading"
-                            : "the column count stopped at field " + number(scan.field) +
+                            : "the column count stopped at field " + std::to_string(scan.field) +
                                   " of the second header row, " + quoted(scan.word) +
                                   ", which does not begin with a nonzero number";
     std::string fix = "put the catchments' numbers in the second header row";
@@ -178,7 +186,7 @@ void warn_about_left_over_fields(const run_findings& found)
     if (scan.word.empty() && (heading_misplaced || blanks)) {
         where += ": ";
         if (heading_misplaced)
-            where += "the first " + number(date_heading_chars) + " characters, " + quoted_with_tabs(heading) +
+            where += "the first " + std::to_string(date_heading_chars) + " characters, " + quoted_with_tabs(heading) +
                      ", were taken as the date heading" + (blanks ? ", and " : "");
         if (blanks)
             where += "the fields past it are counted by tabs, not blanks";
@@ -187,9 +195,9 @@ void warn_about_left_over_fields(const run_findings& found)
               fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
     }
     warn(found, left_over.first_line,
-         "the row holds " + counted(values, "value") + ", of which only the first " + number(found.column_count) +
-             (found.column_count == 1 ? " was" : " were") + " converted: " + where +
-             "; give the number of data columns as the fourth argument (" + found.command + " " + number(values) +
+         "the row holds " + counted(values, "value") + ", of which " + converted_part(found.column_count) + ": " +
+             where +
+             "; give the number of data columns as the fourth argument (" + found.command + " " + std::to_string(values) +
              ") or " + fix);
 }
 
@@ -223,20 +231,20 @@ std::string stop_hint(const run_findings& found, const data_stop& stop)
     }
     std::string lower;
     for (const char c : text)
-        lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        lower += lower_case(c);
     bool marker = false;
     for (const char* name : {"na", "n/a", "nan", "-", "--", "null", "none", "missing", "?"})
         marker = marker || lower == name;
     // A stop where the first data row should begin: a header row, most
     // likely, when it is the row's first field, or a word other than a
     // missing-value marker in that row.
-    const bool word = !text.empty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+    const bool word = !text.empty() && is_letter(text[0]);
     const bool in_first_row = stop.at.line == found.data.first_row_line;
     const bool first_field = in_first_row && found.data.rows == 0;
     const std::string header_hint =
         first_field || (word && !marker && in_first_row && found.data.rows <= 1)
-            ? "if line " + number(stop.at.line) + " is a header row, the header row count, argument 3, is larger than " +
-                  number(found.headrows)
+            ? "if line " + std::to_string(stop.at.line) + " is a header row, the header row count, argument 3, is larger than " +
+                  std::to_string(found.headrows)
             : "";
     if (marker)
         return " (" +
@@ -266,12 +274,13 @@ void warn_about_decimal_commas(const run_findings& found)
     const findings& data = found.data;
     if (data.decimal_commas.count == 0)
         return;
-    // The number is shortened on its own, so that the comma is still shown.
+    // The number and what follows it are shortened each on its own, so that
+    // the comma is still shown.
     const std::string_view text = data.first_decimal_comma;
     const std::string_view number = text.substr(0, text.find(','));
     const std::string read_as = shortened(number);
     std::string quote(1, '"');
-    quote.append(read_as).append(printable(text.substr(number.size()))).append(1, '"');
+    quote.append(read_as).append(shortened(text.substr(number.size()))).append(1, '"');
     warn(found, data.decimal_commas.first_line,
          quote + " was read as " + read_as + ": numbers here take a full stop as the decimal point; to write them so: " +
              fixing_command(found, {{platform::text_fix::decimal_commas_to_points, {}}}));
@@ -282,9 +291,9 @@ void warn_about_data_like_header_row(const run_findings& found)
     const header_end& header = found.header;
     if (header.data_like.count > 0)
         warn(found, header.data_like.first_line,
-             "header row " + number(header.data_like_row) + " reads as a data row (4 date fields and " +
+             "header row " + std::to_string(header.data_like_row) + " reads as a data row (4 date fields and " +
                  counted(header.data_like.first_detail, "value") + "); if it is one, the header row count (argument 3) is " +
-                 number(header.data_like_row - 1));
+                 std::to_string(header.data_like_row - 1));
 }
 
 // A byte 26 that ended the table where more than white space followed it:
@@ -296,15 +305,22 @@ void warn_about_end_of_file_byte(const run_findings& found)
     const std::int64_t bytes = found.past_end->bytes;
     warn(found, found.data.end_line,
          "a byte 26 (Ctrl-Z) ends the table here, as it ends a text file of old, and " +
-             (bytes >= 0 ? "the " + counted(bytes, "byte") + " after it were" : std::string("what follows it was")) +
+             (bytes >= 0 ? "the " + counted(bytes, "byte") + " after it " + (bytes == 1 ? "was" : "were")
+                         : std::string("what follows it was")) +
              " not read; to read the rest as well, take the byte out: " +
              fixing_command(found, {{platform::text_fix::end_of_file_bytes_dropped, {}}}));
+}
+
+// The rows that ran onto a later line, the second header row among them.
+std::int64_t rows_run_on(const run_findings& found) noexcept
+{
+    return found.header.ran_on.count + found.data.ran_on.count;
 }
 
 void print_total(const run_findings& found, const char* what, std::int64_t count)
 {
     if (count > 0)
-        warn(found, 0, std::string(what) + ": " + number(count));
+        warn(found, 0, std::string(what) + ": " + std::to_string(count));
 }
 
 } // namespace
@@ -320,10 +336,20 @@ void print_warnings(const run_findings& found)
     if (!found.trailing_bytes.empty())
         warn(found, 0, found.trailing_bytes);
     warn_about_end_of_file_byte(found);
-    const std::int64_t ran_on = found.header.ran_on.count + found.data.ran_on.count;
-    print_total(found, "rows that ran onto a later line", ran_on);
+    print_total(found, "rows that ran onto a later line", rows_run_on(found));
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);
     print_total(found, "values with a decimal comma", found.data.decimal_commas.count);
+}
+
+bool converted_row_for_row(const run_findings& found)
+{
+    // Not so: the input ended inside the header rows, a row ran on to a
+    // later line, a value was not read as written (a decimal comma), the
+    // conversion stopped before the end, bytes after the last compressed
+    // stream were not read, or a byte 26 ended the table before more of it.
+    return found.header.rows_found >= found.headrows && rows_run_on(found) == 0 &&
+           found.data.decimal_commas.count == 0 && !found.data.stop && found.trailing_bytes.empty() &&
+           !found.past_end;
 }
 
 } // namespace qorvalen

@@ -30,4 +30,8 @@ struct run_findings {
 // irregular table found, then one total per kind.
 void print_warnings(const run_findings& found);
 
+// Tells whether the output is the input converted row for row: none of the
+// irregular kinds found drops or changes part of the table.
+bool converted_row_for_row(const run_findings& found);
+
 } // namespace qorvalen

@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
     conversion_case{"Byte26BeforeWhiteSpaceAndText", "1 1 2 2 1 2\n\x1a" + std::string(40, '\n') + "\x1a \tend\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 4, "in.txt:7: a byte 26 (Ctrl-Z) ends the table here, "
                     "as it ends a text file of old, and the 47 bytes after it were not read"},
+    conversion_case{"Byte26BeforeOneByte", "1 1 2 2 1 2\r\n\x1ax", "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 4,
+                    "in.txt:7: a byte 26 (Ctrl-Z) ends the table here, as it ends a text file of old, and the 1 byte "
+                    "after it was not read"},
     conversion_case{"Byte26AtTheEnd", "1 1 2 2 1 2\r\n\x1a", "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
     conversion_case{"Byte26Padding", "1 1 2 2 1 2\r\n\x1a" + std::string(100, '\x1a') + "\r\n \t\v\f\x1a",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},

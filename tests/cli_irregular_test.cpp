@@ -31,6 +31,15 @@ const std::string rows_in = "2000 1 1 2 4 5 8\n2000 1 1 3 2 1 0\n";
 const std::string rows_out = "2000\t1\t1\t2\t0.25000\t0.20000\t0.12500\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n";
 const std::string w = "qorvalen: warning: in.txt";
 
+// The text given, count times over.
+std::string repeated(const std::string& text, int count)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
 // The commands the hints give to fix in.txt, in each system's shell.
 const std::string second_row_fix = test_support::shell_text(
     "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1' in.txt",
@@ -216,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    w + ":8: cannot read \"NA\" as a number; the conversion stopped there (missing values must be "
                        "numbers here, such as -9999, which is written as 0: " +
                        test_support::shell_text(
-                           "awk 'NR > 5 { for (i = 1; i <= NF; i++) if ($i == \"NA\") $i = -9999 } 1' in.txt",
+                           "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"NA\") $i = -9999 } 1' in.txt",
                            "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) "
                            "{ $_ -replace '(?<=^|\\s)NA(?=\\s|$)', '-9999' } else { $_ } }") +
                        " | qorvalen - out.txt)\n", 4},
@@ -227,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    w + ":6: cannot read \"nan\" as a number; the conversion stopped there (missing values must be "
                        "numbers here, such as -9999, which is written as 0: " +
                        test_support::shell_text(
-                           "awk 'NR > 5 { for (i = 1; i <= NF; i++) if ($i == \"nan\") $i = -9999 } 1' in.txt",
+                           "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"nan\") $i = -9999 } 1' in.txt",
                            "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) "
                            "{ $_ -replace '(?<=^|\\s)nan(?=\\s|$)', '-9999' } else { $_ } }") +
                        " | qorvalen - out.txt)\n", 4},
@@ -276,6 +285,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                        "begin with a nonzero number; give the number of data columns as the fourth argument "
                        "(qorvalen in.txt out.txt 5 3) or put the catchments' numbers in the second header row\n" +
                        w + ": lines with fields that were not converted: 2\n", 0},
+
+    // A long word where a value stands is cut as it goes on, and never
+    // inside a character: "\xc3\xa9" is one.
+    irregular_case{"LongWordWhereAValueStands", header_in + rows_in + "2000 1 1 4 " + std::string(60, 'a') + " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"" + std::string(40, 'a') + "...\" as a number; the conversion stopped there\n",
+                   4},
+    irregular_case{"LongWordCutBetweenCharacters", header_in + rows_in + "2000 1 1 4 a" + repeated("\xc3\xa9", 30) +
+                       " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"a" + repeated("\xc3\xa9", 19) +
+                       "...\" as a number; the conversion stopped there\n", 4},
 
     // The rest of a row past its values is dropped whole, however long.
     irregular_case{"LongRestOfARow", header_in + "2000 1 1 2 4 5 8" + long_rest + "\n2000 1 1 3 2 1 0\n", {"5", "3"},
@@ -397,6 +418,30 @@ TEST_F(Irregular, ZipArchivesNameTheirFiles)
     if (test_support::testing_windows_program() || run_shell("unzip -v", folder.path()).status != 0)
         return;
     const auto taken = run_shell("unzip -p c2.zip a.txt | \"$QORVALEN\" - out.txt", folder.path());
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out);
+}
+
+// From a pipe, where unzip reads nothing, funzip takes out the first file;
+// a 7z archive cannot be read from a pipe at all.
+TEST_F(Irregular, ArchivesFromAPipeGetCommandsThatReadAPipe)
+{
+    write_file(folder / "c2.zip", stored_zip({{"a.txt", header_in + rows_in}, {"b.txt", header_in}}));
+    write_file(folder / "c.7z", std::string("7z\xbc\xaf\x27\x1c\0\4", 8) + "not a real archive\n");
+    const auto zip = test_support::run_piped("c2.zip", {"-", "out.txt"}, folder.path());
+    EXPECT_EQ(zip.status, 2);
+    EXPECT_EQ(zip.err, test_support::as_program_says(
+                           "qorvalen: cannot read '(standard input)': it is a zip archive, which holds files rather "
+                           "than a table; take the table out of it first: ... | funzip | qorvalen - out.txt\n"));
+    const auto seven = test_support::run_piped("c.7z", {"-", "out.txt"}, folder.path());
+    EXPECT_EQ(seven.status, 2);
+    EXPECT_EQ(seven.err, test_support::as_program_says(
+                             "qorvalen: cannot read '(standard input)': it is a 7z archive, which holds files rather "
+                             "than a table; it cannot be read from a pipe: save it to a file, FILE, and take the table "
+                             "out of it first: 7z x -so FILE | qorvalen - out.txt\n"));
+    if (test_support::testing_windows_program() || run_shell("command -v funzip", folder.path()).status != 0)
+        return;
+    const auto taken = run_shell("cat c2.zip | funzip | \"$QORVALEN\" - out.txt", folder.path());
     EXPECT_EQ(taken.status, 0) << taken.err;
     EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out);
 }

@@ -89,25 +89,9 @@ TEST_P(LargeTable, ConvertsAsOneThreadDoes)
     write_file(folder / "in.txt", c.input());
     std::vector<std::string> arguments = {"in.txt", "out.txt"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const auto one = run_tool(arguments, folder.path(), threads("1"));
-    const std::string expected = read_file(folder / "out.txt");
-    ASSERT_GT(expected.size(), 1000u);
-    for (const char* count : {"", "3"}) {
-        const auto shared = run_tool(arguments, folder.path(), threads(count));
-        test_support::expect_same_run(shared, read_file(folder / "out.txt"), one, expected,
-                                      std::string("threads ") + count);
-    }
-
-    // Through a pipe the table is read once into chunks in memory.
-    std::vector<std::string> piped_arguments = arguments;
-    piped_arguments[0] = "-";
-    const auto one_piped = test_support::run_piped("in.txt", piped_arguments, folder.path(), threads("1"));
-    const std::string expected_piped = read_file(folder / "out.txt");
-    EXPECT_EQ(expected_piped, expected);
-    for (const char* count : {"", "3"})
-        test_support::expect_same_run(test_support::run_piped("in.txt", piped_arguments, folder.path(), threads(count)),
-                                      read_file(folder / "out.txt"), one_piped, expected_piped,
-                                      std::string("through a pipe, threads ") + count);
+    const std::string expected = test_support::expect_runs_as_one_thread(folder.path(), arguments,
+                                                                         {threads(""), threads("3")});
+    EXPECT_GT(expected.size(), 1000u);
 }
 
 constexpr std::size_t MB = 1000 * 1000;

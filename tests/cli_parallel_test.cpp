@@ -60,33 +60,20 @@ TEST_P(ChunkedConversion, IsTheOneThreadConversion)
     write_file(folder / "in.txt", c.input);
     std::vector<std::string> arguments = {"in.txt", "out.txt"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const std::vector<std::string> one_thread = {"QORVALEN_THREADS=1", "QORVALEN_CHUNK_BYTES=", "QORVALEN_BLOCK_BYTES="};
-    const auto one = run_tool(arguments, folder.path(), one_thread);
-    const std::string expected = read_file(folder / "out.txt");
-    // Through a pipe, the chunks are the whole lines read into memory: with
-    // chunks of a byte, every line end is a cut.
-    std::vector<std::string> piped_arguments = arguments;
-    piped_arguments[0] = "-";
-    const auto one_piped = test_support::run_piped("in.txt", piped_arguments, folder.path(), one_thread);
-    const std::string expected_piped = read_file(folder / "out.txt");
     // Chunks from a byte on, but no more than a few thousand of them, each
     // read in blocks of a few bytes and of the usual size, so that block
-    // ends, chunk ends and CR LF pairs meet in every way.
+    // ends, chunk ends and CR LF pairs meet in every way. Through a pipe,
+    // the chunks are the whole lines read into memory: with chunks of a
+    // byte, every line end is a cut.
+    std::vector<std::vector<std::string>> settings;
     for (const std::size_t chunk_bytes : {1u, 7u, 29u, 64u, 333u, 4096u, 100000u}) {
         if (chunk_bytes * 2000 < c.input.size())
             continue;
-        for (const char* block_bytes : {"", "5", "61"}) {
-            const std::vector<std::string> shared_settings = {"QORVALEN_THREADS=4",
-                                                              "QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes),
-                                                              std::string("QORVALEN_BLOCK_BYTES=") + block_bytes};
-            const std::string sizes = "chunks of " + std::to_string(chunk_bytes) + ", blocks of " + block_bytes;
-            const auto shared = run_tool(arguments, folder.path(), shared_settings);
-            test_support::expect_same_run(shared, read_file(folder / "out.txt"), one, expected, sizes);
-            const auto shared_piped = test_support::run_piped("in.txt", piped_arguments, folder.path(), shared_settings);
-            test_support::expect_same_run(shared_piped, read_file(folder / "out.txt"), one_piped, expected_piped,
-                                          "through a pipe, " + sizes);
-        }
+        for (const char* block_bytes : {"", "5", "61"})
+            settings.push_back({"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=" + std::to_string(chunk_bytes),
+                                std::string("QORVALEN_BLOCK_BYTES=") + block_bytes});
     }
+    test_support::expect_runs_as_one_thread(folder.path(), arguments, settings);
 }
 
 // A CR LF table of over two blocks of 256 KiB, so that pairs fall across the

@@ -221,6 +221,34 @@ TEST_F(SafeOutput, PipeReadFromIsRefusedAsTheOutput)
     EXPECT_TRUE(leftovers().empty());
 }
 
+// The file standard output goes to is no output: written in place the
+// console text would write over the table, and replaced it would lose the
+// console text. Only a pipe takes both.
+TEST_F(SafeOutput, FileStandardOutputGoesToIsRefusedAsTheOutput)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("/dev/stdout and hard links");
+    write_file(folder / "in.txt", table);
+    const struct {
+        const char* command;
+        const char* console; // the file standard output went to
+        const char* output;  // as the messages name it
+    } cases[] = {
+        {"\"$QORVALEN\" in.txt /dev/stdout >console.txt", "console.txt", "/dev/stdout"},
+        {": >out.txt && ln -f out.txt console.txt && \"$QORVALEN\" in.txt out.txt >console.txt", "console.txt",
+         "out.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_shell(c.command, folder.path());
+        EXPECT_EQ(run.status, 3) << c.command;
+        EXPECT_EQ(read_file(folder / c.console), banner + "error opeinng file " + c.output + "\n") << c.command;
+        EXPECT_EQ(run.err, std::string("qorvalen: cannot write '") + c.output +
+                               "': it is the file standard output goes to, where the console text would write over "
+                               "the table; send standard output elsewhere\n")
+            << c.command;
+    }
+    EXPECT_TRUE(leftovers().empty());
+}
+
 // A shared folder with the sticky bit (mode 1777, as /tmp has) lets only a
 // file's owner, the folder's owner and root replace the file: another
 // user's output that this user may write is written in place, keeping its
@@ -424,33 +452,38 @@ TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
 // still comes through a pipe: the new file goes with the process, on Linux
 // as it has no name yet, on Windows as it is marked to be deleted when its
 // handle closes. Wine closes a killed program's handles soon after it ends.
-TEST_F(SafeOutput, KilledRunLeavesNothingBehind)
+// An interrupted one (SIGINT, which Wine passes on as Ctrl-C to the Windows
+// program's console handler) ends with the status a shell shows for it.
+TEST_F(SafeOutput, KilledOrInterruptedRunLeavesNothingBehind)
 {
-    write_old_output(folder / "out.txt");
     const std::string rows = long_table(1);
     const std::string half = rows.substr(0, rows.size() / 2);
-    int feed[2];
-    ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
-    const int null = open("/dev/null", O_WRONLY);
-    const pid_t child = test_support::start_tool({"-", "out.txt"}, folder.path(), feed[0], null, null);
-    close(feed[0]);
-    close(null);
-    // Half the table, and the pipe held open: the run cannot finish.
-    const auto ignored = std::signal(SIGPIPE, SIG_IGN);
-    EXPECT_EQ(write(feed[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
-    std::signal(SIGPIPE, ignored);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!test_support::writes_new_file(child, folder.path()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(test_support::writes_new_file(child, folder.path())) << "no new file was being written";
-    kill(child, SIGKILL);
-    EXPECT_EQ(test_support::wait_for(child), 128 + SIGKILL);
-    close(feed[1]);
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!leftovers().empty() && std::chrono::steady_clock::now() < gone)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(leftovers().empty());
-    EXPECT_EQ(read_file(folder / "out.txt"), old_output);
+    for (const int signal_number : {SIGKILL, SIGINT}) {
+        write_old_output(folder / "out.txt");
+        int feed[2];
+        ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+        const int null = open("/dev/null", O_WRONLY);
+        const pid_t child = test_support::start_tool({"-", "out.txt"}, folder.path(), feed[0], null, null);
+        close(feed[0]);
+        close(null);
+        // Half the table, and the pipe held open: the run cannot finish.
+        const auto ignored = std::signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(write(feed[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        std::signal(SIGPIPE, ignored);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!test_support::writes_new_file(child, folder.path()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(test_support::writes_new_file(child, folder.path()))
+            << "no new file was being written: " << signal_number;
+        kill(child, signal_number);
+        EXPECT_EQ(test_support::wait_for(child), 128 + signal_number);
+        close(feed[1]);
+        const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!leftovers().empty() && std::chrono::steady_clock::now() < gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(leftovers().empty()) << signal_number;
+        EXPECT_EQ(read_file(folder / "out.txt"), old_output) << signal_number;
+    }
 }
 
 TEST_F(SafeOutput, BrokenConsolePipeLeavesTheOutputAsItWas)

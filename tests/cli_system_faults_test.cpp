@@ -1,8 +1,8 @@
 // Runs a build of the tool whose system calls fail as QORVALEN_FAULTS asks
-// (a short read, a failing read, write, new file, close or rename) and
-// checks what each failure gives: the status, standard output, the reason on
-// standard error, that an earlier output is whole and that nothing is left
-// behind.
+// (a short read, a failing read, write, new file, close, rename or emptying
+// of the output) and checks what each failure gives: the status, standard
+// output, the reason on standard error, that an earlier output is whole and
+// that nothing is left behind.
 
 #include "support.hpp"
 
@@ -92,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemFaults, testing::Values(
     fault_case{"RenameAcrossDevices", "rename=EXDEV", 5, "error writing file out.txt\n",
                "qorvalen: cannot replace 'out.txt': Invalid cross-device link\n", false},
     fault_case{"RenameRefused", "rename=EPERM", 5, "error writing file out.txt\n",
-               "qorvalen: cannot replace 'out.txt': Operation not permitted\n", false}),
+               "qorvalen: cannot replace 'out.txt': Operation not permitted\n", false},
+    // Written in place, as the folder takes no new file, and not emptied.
+    fault_case{"TruncateFails", "create=EACCES,truncate=EIO", 3, "error opeinng file out.txt\n",
+               "qorvalen: cannot open 'out.txt': Input/output error\n", false}),
     [](const testing::TestParamInfo<fault_case>& param_info) { return std::string(param_info.param.name); });
 
 // Standard input read once into chunks in memory by a thread of its own

@@ -3,9 +3,10 @@
 //   CALL=ERROR      every such call fails with that error number
 //   CALL=ERROR@N    the Nth such call (from 1) and every one after it fail
 //   short_read      every read takes half the bytes it could
-// CALL is read, write, create, flush, close, rename or tmpfile (the new file
-// made without a name); ERROR one of EIO, ENOSPC, EDQUOT, EBUSY, EXDEV, EPERM,
-// EACCES, EROFS, EOPNOTSUPP, EISDIR, EINVAL.
+// CALL is read, write, create, flush, close, rename, tmpfile (the new file
+// made without a name) or truncate (the emptying of an output written in
+// place); ERROR one of EIO, ENOSPC, EDQUOT, EBUSY, EXDEV, EPERM, EACCES,
+// EROFS, EOPNOTSUPP, EISDIR, EINVAL.
 
 #include "platform/faults.hpp"
 
@@ -19,7 +20,7 @@ namespace qorvalen::platform {
 
 namespace {
 
-constexpr int call_kinds = 8;
+constexpr int call_kinds = 9;
 
 struct plan {
     plan(); // reads QORVALEN_FAULTS
@@ -45,7 +46,8 @@ int error_named(const std::string& name)
 
 int call_named(const std::string& name)
 {
-    const char* const names[call_kinds] = {"read", "short_read", "write", "create", "flush", "close", "rename", "tmpfile"};
+    const char* const names[call_kinds] = {"read",   "short_read", "write",   "create",  "flush",
+                                           "close", "rename",     "tmpfile", "truncate"};
     for (int kind = 0; kind < call_kinds; ++kind)
         if (name == names[kind])
             return kind;

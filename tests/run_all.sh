@@ -41,15 +41,20 @@ set_up() {
   fi
   local missing=() package
   for package in "${packages[@]}"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+    # Installed, not merely known: a removed package keeps its status entry.
+    [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" = "install ok installed" ] || missing+=("$package")
   done
   [ ${#missing[@]} -gt 0 ] || return 0
   local as_root=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
+      local how="sudo apt-get update && sudo apt-get install ${missing[*]}"
+      command -v sudo >/dev/null || how="as root: apt-get update && apt-get install ${missing[*]}"
+      local count="${#missing[@]} packages are"
+      [ ${#missing[@]} -ne 1 ] || count="1 package is"
       echo "set-up: missing packages: ${missing[*]}"
-      echo "set-up: install them with: sudo apt-get install ${missing[*]}"
-      echo "tests: not run: ${#missing[@]} packages are missing, and installing them needs root or sudo without a password"
+      echo "set-up: install them with: $how"
+      echo "tests: not run: $count missing, and installing needs root or sudo without a password"
       return 1
     fi
     as_root=(sudo)

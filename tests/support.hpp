@@ -125,6 +125,14 @@ tool_run run_shell(const std::string& command, const std::filesystem::path& fold
 tool_run run_piped(const std::string& input, const std::vector<std::string>& arguments,
                    const std::filesystem::path& folder, const std::vector<std::string>& settings = {});
 
+// Runs the program the tests start on in.txt in the folder with the
+// arguments given ("in.txt" first), from the file and through a pipe, with
+// one thread and then with each of the settings given, and expects each run
+// to write the bytes, console text, warnings and status of one thread.
+// Returns the output of one thread.
+std::string expect_runs_as_one_thread(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                                      const std::vector<std::vector<std::string>>& settings);
+
 // What a run through a pipe held open showed, and whether the tool ended by
 // itself while the pipe's writer was still there.
 struct held_open_run {

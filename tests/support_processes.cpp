@@ -234,4 +234,28 @@ tool_run run_shell(const std::string& command, const std::filesystem::path& fold
     return result;
 }
 
+std::string expect_runs_as_one_thread(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                                      const std::vector<std::vector<std::string>>& settings)
+{
+    const std::vector<std::string> one_thread = {"QORVALEN_THREADS=1", "QORVALEN_CHUNK_BYTES=", "QORVALEN_BLOCK_BYTES="};
+    const tool_run one = run_tool(arguments, folder, one_thread);
+    const std::string expected = read_file(folder / "out.txt");
+    // Through a pipe the table is read once into chunks in memory.
+    std::vector<std::string> piped_arguments = arguments;
+    piped_arguments[0] = std::string(1, '-');
+    const tool_run one_piped = run_piped("in.txt", piped_arguments, folder, one_thread);
+    const std::string expected_piped = read_file(folder / "out.txt");
+    EXPECT_TRUE(expected_piped == expected) << "through a pipe, one thread: the output differs";
+    for (const std::vector<std::string>& shared_settings : settings) {
+        std::string where;
+        for (const std::string& setting : shared_settings)
+            where.append(where.empty() ? 0 : 1, ' ').append(setting);
+        expect_same_run(run_tool(arguments, folder, shared_settings), read_file(folder / "out.txt"), one, expected,
+                        where);
+        expect_same_run(run_piped("in.txt", piped_arguments, folder, shared_settings), read_file(folder / "out.txt"),
+                        one_piped, expected_piped, "through a pipe, " + where);
+    }
+    return expected;
+}
+
 } // namespace test_support

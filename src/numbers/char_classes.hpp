@@ -18,4 +18,16 @@ constexpr bool is_digit(int c) noexcept
     return c >= '0' && c <= '9';
 }
 
+// Tells whether a byte is an ASCII letter.
+constexpr bool is_letter(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Returns an ASCII capital as its small letter, and any other byte as it is.
+constexpr char lower_case(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 } // namespace qorvalen

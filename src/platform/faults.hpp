@@ -12,7 +12,7 @@ namespace qorvalen::platform {
 // The calls that can be made to fail, and reads that can be made short.
 // The unnamed create stands for the file systems that make no file without
 // a name, which the new file is then given from the start.
-enum class faulty_call { read, short_read, write, create, flush, close, rename, unnamed_create };
+enum class faulty_call { read, short_read, write, create, flush, close, rename, unnamed_create, truncate };
 
 // What the next such call is to do: fail with this error number (0: not),
 // or, for a short read, take fewer bytes than it could.

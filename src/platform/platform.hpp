@@ -2,17 +2,57 @@
 // one implementation per system. Everything above it is portable C++.
 //
 // Calls that fail return a failure value and leave the system's error
-// number in errno, which error_text() turns into the system's words.
+// number in errno, which failure_of() takes into a failure and
+// error_text() turns into the system's words.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qorvalen::platform {
+
+// 0. What went wrong, and how a run ends.
+
+// The system's words for an error number.
+std::string error_text(int error);
+
+// What went wrong with a file: the step that failed ("open", "read",
+// "write", "replace"), the file as the command line names it, and the
+// system's error number, or the tool's own words where no call failed.
+struct failure {
+    const char* step = "";
+    std::string file;
+    int error = 0;
+    std::string words;
+
+    // Why it failed, in words.
+    std::string reason() const { return words.empty() ? error_text(error) : words; }
+};
+// The failure of the call just made, as errno tells it.
+inline failure failure_of(const char* step, std::string file)
+{
+    return {step, std::move(file), errno, {}};
+}
+
+// How a run ends: its exit status and its closing words for standard
+// output and standard error.
+struct run_ending {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+// Writes a run's closing words, each to its stream.
+inline void say_closing_words(const run_ending& ending) noexcept
+{
+    std::fputs(ending.out.c_str(), stdout);
+    std::fputs(ending.err.c_str(), stderr);
+}
 
 // 1. Reading files.
 
@@ -52,9 +92,6 @@ struct file_status {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::uint64_t links = 0; // names the file has
-    unsigned mode = 0;       // permission bits
-    std::uint64_t owner = 0;
-    std::uint64_t group = 0;
 
     // Tells whether both are one file on a disk or one pipe: devices and
     // missing files have no identity to compare.
@@ -144,10 +181,10 @@ void remove_file(const char* path) noexcept;
 std::vector<std::string> command_line(int argc, char** argv);
 // Makes the console show UTF-8 text as such, where that needs saying.
 void prepare_console() noexcept;
-// Ends the run, the new file removed and with the status a shell shows for
-// SIGPIPE, when writing to the console failed because its pipe was closed:
-// where no signal does so already.
-void end_if_console_pipe_broken(std::FILE* console) noexcept;
+// Ends the run as closed says, the new file removed, when writing to the
+// console failed because its pipe was closed: where no signal does so
+// already.
+void end_if_console_pipe_broken(std::FILE* console, const run_ending& closed) noexcept;
 // Opens the null device on each of the standard descriptors that is closed,
 // so that no file opened later takes its number.
 void open_closed_standard_descriptors() noexcept;
@@ -181,17 +218,16 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
 // none of the POSIX tools (zcat, unzip, iconv, tr): PowerShell, tar and
 // 7-Zip stand in for them there.
 bool suggests_windows_commands() noexcept;
-// The system's words for an error number.
-std::string error_text(int error);
-
 // 5. Signals that end the process.
 
 // Makes every signal that can be caught and whose default ends the process
 // (but SIGXFSZ, which makes a too-large write fail instead) remove the file
 // named by set_file_to_remove() before it ends the process the usual way.
 // A signal the caller had ignored (as nohup does) stays ignored, but for a
-// broken pipe, which the console's reader sends.
-void remove_file_on_ending_signals() noexcept;
+// broken pipe, which the console's reader sends. Where the console's user
+// ends the run without a signal (Ctrl-C on Windows), it ends as
+// interrupted says.
+void remove_file_on_ending_signals(const run_ending& interrupted);
 // Names the file those signals remove, or none for nullptr. The text must
 // live until it is replaced.
 void set_file_to_remove(const char* path) noexcept;

@@ -37,9 +37,6 @@ file_status status_from(const struct stat& status) noexcept
     result.device = static_cast<std::uint64_t>(status.st_dev);
     result.file = static_cast<std::uint64_t>(status.st_ino);
     result.links = static_cast<std::uint64_t>(status.st_nlink);
-    result.mode = static_cast<unsigned>(status.st_mode & 07777);
-    result.owner = static_cast<std::uint64_t>(status.st_uid);
-    result.group = static_cast<std::uint64_t>(status.st_gid);
     return result;
 }
 
@@ -188,6 +185,8 @@ int open_or_create_for_writing(const std::string& path) noexcept
 
 bool empty_file(int descriptor) noexcept
 {
+    if (fails_on_purpose(faulty_call::truncate))
+        return false;
     return ftruncate(descriptor, 0) == 0;
 }
 
@@ -454,8 +453,10 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
         command = "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'";
         break;
     case text_fix::marker_to_number:
-        command = "awk 'NR > " + rows + " { for (i = 1; i <= NF; i++) if ($i == \"" + std::string(text) +
-                  "\") $i = -9999 } 1'";
+        // The carriage return of a CR LF line end goes first: it would stay in
+        // the last field, which then never equals the marker.
+        command = "awk 'NR > " + rows + " { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"" +
+                  std::string(text) + "\") $i = -9999 } 1'";
         break;
     case text_fix::second_row_by_tabs:
         command = "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1'";
@@ -480,7 +481,7 @@ void prepare_console() noexcept
     // A POSIX console takes the bytes as they are.
 }
 
-void end_if_console_pipe_broken(std::FILE*) noexcept
+void end_if_console_pipe_broken(std::FILE*, const run_ending&) noexcept
 {
     // SIGPIPE has ended the run already, removing the new file.
 }
@@ -530,8 +531,9 @@ void leave_ending_signals_to_the_main_thread() noexcept
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void remove_file_on_ending_signals() noexcept
+void remove_file_on_ending_signals(const run_ending&)
 {
+    // A signal ends the run, with the status a shell shows for it.
     for (const int signal_number : ending_signals) {
         struct sigaction action {};
         sigaction(signal_number, nullptr, &action);

@@ -148,7 +148,6 @@ file_status status_from(HANDLE handle) noexcept
     result.device = information.dwVolumeSerialNumber;
     result.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
     result.links = information.nNumberOfLinks;
-    result.mode = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
     return result;
 }
 
@@ -350,6 +349,8 @@ int open_or_create_for_writing(const std::string& path) noexcept
 
 bool empty_file(int descriptor) noexcept
 {
+    if (fails_on_purpose(faulty_call::truncate))
+        return false;
     return _chsize_s(descriptor, 0) == 0;
 }
 
@@ -632,16 +633,26 @@ namespace {
 
 std::atomic<const char*> file_to_remove{nullptr};
 std::mutex ending_lock; // held while the file to remove and the disk change together
+run_ending interrupted_ending; // set before the handler below is
+
+// Says the closing words of a run and ends it with its status. The process
+// ends here: the main thread may be waiting in a read, and Windows ends the
+// process anyway when a close event's handler returns.
+[[noreturn]] void end_as(const run_ending& ending) noexcept
+{
+    say_closing_words(ending);
+    std::fflush(stdout);
+    ExitProcess(static_cast<UINT>(ending.status));
+}
 
 // Ctrl-C, Ctrl-Break and a closed console window remove the new file and end
-// the run with the status a POSIX shell shows for SIGINT.
+// the run as an interrupted one ends.
 BOOL WINAPI remove_and_end_on_control(DWORD)
 {
     std::lock_guard<std::mutex> held(ending_lock);
     if (const char* path = file_to_remove.load())
         DeleteFileW(system_path(path).c_str());
-    std::fflush(stdout);
-    ExitProcess(130);
+    end_as(interrupted_ending);
 }
 
 extern "C" void remove_and_abort(int signal_number)
@@ -658,8 +669,9 @@ extern "C" void remove_and_abort(int signal_number)
 // others do.
 void leave_ending_signals_to_the_main_thread() noexcept {}
 
-void remove_file_on_ending_signals() noexcept
+void remove_file_on_ending_signals(const run_ending& interrupted)
 {
+    interrupted_ending = interrupted;
     SetConsoleCtrlHandler(remove_and_end_on_control, TRUE);
     std::signal(SIGABRT, remove_and_abort);
     std::signal(SIGTERM, remove_and_abort);
@@ -670,15 +682,14 @@ void set_file_to_remove(const char* path) noexcept
     file_to_remove.store(path);
 }
 
-void end_if_console_pipe_broken(std::FILE* console) noexcept
+void end_if_console_pipe_broken(std::FILE* console, const run_ending& closed) noexcept
 {
     // No SIGPIPE here: a closed pipe makes the write fail. The run ends as
-    // it does on POSIX, the new file removed, with the status a POSIX shell
-    // shows for SIGPIPE.
+    // it does on POSIX, the new file removed.
     if (std::ferror(console) && (errno == EPIPE || errno == EINVAL)) {
         if (const char* path = file_to_remove.load())
             DeleteFileW(system_path(path).c_str());
-        ExitProcess(141);
+        end_as(closed);
     }
 }
 

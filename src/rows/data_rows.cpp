@@ -113,12 +113,13 @@ bool note_decimal_comma(text_input& in, findings& found)
     // buffer's characters.
     std::string text = found.decimal_commas.count == 0 ? in.last_number_text() : std::string();
     // The character after the comma decides; the rest of the field is
-    // quoted as far as it has come.
+    // quoted as far as it has come, one character more than a warning
+    // shows telling that it goes on.
     const std::string_view decider = in.chars().peek_chars(2);
     if (decider.size() < 2 || !is_digit(decider[1]))
         return false;
     if (found.decimal_commas.count == 0) {
-        const std::string_view ahead = in.chars().peek_ready_chars(max_quoted_field);
+        const std::string_view ahead = in.chars().peek_ready_chars(max_quoted_field + 1);
         for (std::size_t at = 0; at < ahead.size() && !is_white_space(ahead[at]); ++at)
             text += ahead[at];
         found.first_decimal_comma = std::move(text);
@@ -239,24 +240,29 @@ void row_in_progress::rebase(std::int64_t part_start_line) noexcept
 
 void findings::append(const findings& later, std::int64_t part_start_line)
 {
-    rows += later.rows;
-    ran_on.append(later.ran_on, part_start_line);
-    left_over.append(later.left_over, part_start_line);
-    if (decimal_commas.count == 0 && later.decimal_commas.count > 0)
-        first_decimal_comma = later.first_decimal_comma;
-    decimal_commas.append(later.decimal_commas, part_start_line);
-    if (first_row_line == 0 && later.first_row_line != 0)
-        first_row_line = later.first_row_line + part_start_line - 1;
-    if (later.stop && !stop) {
-        stop = later.stop;
+    // Every field is named here, so that one added to findings and not
+    // merged below does not compile.
+    const auto& [later_rows, later_ran_on, later_left_over, later_decimal_commas, later_first_decimal_comma,
+                 later_first_row_line, later_stop, later_end_line, later_ended_at_end_of_file_byte,
+                 later_read_error] = later;
+    rows += later_rows;
+    ran_on.append(later_ran_on, part_start_line);
+    left_over.append(later_left_over, part_start_line);
+    if (decimal_commas.count == 0 && later_decimal_commas.count > 0)
+        first_decimal_comma = later_first_decimal_comma;
+    decimal_commas.append(later_decimal_commas, part_start_line);
+    if (first_row_line == 0 && later_first_row_line != 0)
+        first_row_line = later_first_row_line + part_start_line - 1;
+    if (later_stop && !stop) {
+        stop = later_stop;
         stop->at.line += part_start_line - 1;
     }
-    if (later.end_line != 0) {
-        end_line = later.end_line + part_start_line - 1;
-        ended_at_end_of_file_byte = later.ended_at_end_of_file_byte;
+    if (later_end_line != 0) {
+        end_line = later_end_line + part_start_line - 1;
+        ended_at_end_of_file_byte = later_ended_at_end_of_file_byte;
     }
     if (read_error == 0)
-        read_error = later.read_error;
+        read_error = later_read_error;
 }
 
 void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush)

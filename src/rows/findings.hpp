@@ -75,7 +75,9 @@ struct findings {
     int read_error = 0; // the system's error number when reading the input failed
 
     // Adds what a later stretch found, whose line 1 is the line
-    // part_start_line of this one's count. The only place that rebases lines.
+    // part_start_line of this one's count. The only place that rebases
+    // lines, and the one that merges every field: a field it does not name
+    // does not compile.
     void append(const findings& later, std::int64_t part_start_line);
 };
 

@@ -1,15 +1,43 @@
 #include "streams/compressed_formats.hpp"
 
+#include "streams/formats/format_list.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace qorvalen {
 
 namespace {
 
-constexpr compressed_format gzip{"gzip", "zcat", "7z x -so", compression::gzip};
-constexpr compressed_format bzip2{"bzip2", "bzcat", "7z x -so", compression::bzip2};
-constexpr compressed_format xz{"xz", "xzcat", "7z x -so", compression::xz};
-constexpr compressed_format zstd{"zstd", "zstdcat", "7z x -so", compression::zstd};
-constexpr compressed_format zip{"zip", "unzip -p", "tar -xOf", std::nullopt};
-constexpr compressed_format seven_zip{"7z", "7z x -so", "7z x -so", std::nullopt};
+// A format and the first bytes of its files.
+struct marked_format {
+    byte_mark magic;
+    compressed_format format;
+};
+
+// The compressed formats, in the list's order.
+constexpr auto compressions = []<std::size_t... place>(std::index_sequence<place...>) {
+    return std::array<marked_format, compression_count>{
+        marked_format{all_compressions[place].facts.magic,
+                      {all_compressions[place].facts.name, all_compressions[place].facts.decompress,
+                       all_compressions[place].facts.decompress_on_windows, compression(place)}}...};
+}(std::make_index_sequence<compression_count>());
+
+// Archives, which hold files rather than a table. unzip reads no pipe:
+// funzip writes the first file of a zip it is given. A 7z archive is read
+// from a file alone.
+constexpr marked_format zip{{"\x50\x4b\x03\x04", "\x50\x4b\x03\x04"},
+                            {"zip", {"unzip -p", "funzip"}, {"tar -xOf", "tar -xOf -"}, std::nullopt}};
+constexpr marked_format seven_zip{{"\x37\x7a\xbc\xaf\x27\x1c", "\x37\x7a\xbc\xaf\x27\x1c"},
+                                  {"7z", {"7z x -so", nullptr}, {"7z x -so", nullptr}, std::nullopt}};
+
+constexpr bool magic_fits(const marked_format& marked) noexcept
+{
+    return marked.magic.lowest.size() <= compressed_magic_bytes;
+}
+static_assert(std::ranges::all_of(compressions, magic_fits) && magic_fits(zip) && magic_fits(seven_zip),
+              "compressed_magic_bytes holds every format's first bytes");
 
 bool starts_with(std::string_view bytes, std::string_view magic) noexcept
 {
@@ -20,27 +48,18 @@ bool starts_with(std::string_view bytes, std::string_view magic) noexcept
 
 const compressed_format* compressed_format_of(std::string_view first_bytes) noexcept
 {
-    using namespace std::string_view_literals;
-    if (starts_with(first_bytes, "\x1f\x8b"sv))
-        return &gzip;
-    if (starts_with(first_bytes, "\xfd\x37\x7a\x58\x5a\x00"sv))
-        return &xz;
-    if (starts_with(first_bytes, "\x28\xb5\x2f\xfd"sv))
-        return &zstd;
-    if (starts_with(first_bytes, "\x50\x4b\x03\x04"sv))
-        return &zip;
-    if (starts_with(first_bytes, "\x37\x7a\xbc\xaf\x27\x1c"sv))
-        return &seven_zip;
-    // "BZh", the block size 1 to 9, then the first block's mark.
-    if (first_bytes.size() >= 10 && starts_with(first_bytes, "BZh") && first_bytes[3] >= '1' &&
-        first_bytes[3] <= '9' && first_bytes.substr(4, 6) == "\x31\x41\x59\x26\x53\x59"sv)
-        return &bzip2;
+    for (const marked_format& marked : compressions)
+        if (marked.magic.starts(first_bytes))
+            return &marked.format;
+    for (const marked_format* archive : {&zip, &seven_zip})
+        if (archive->magic.starts(first_bytes))
+            return &archive->format;
     return nullptr;
 }
 
 const compressed_format* zip_format() noexcept
 {
-    return &zip;
+    return &zip.format;
 }
 
 const char* wide_text_encoding_of(std::string_view first_bytes) noexcept

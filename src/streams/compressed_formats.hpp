@@ -3,6 +3,7 @@
 #pragma once
 
 #include "streams/decoder.hpp"
+#include "streams/formats/format_parts.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -12,11 +13,11 @@ namespace qorvalen {
 
 // A format whose files start with a fixed run of bytes.
 struct compressed_format {
-    const char* name;       // as a user knows it: "gzip"
-    const char* decompress; // the command that writes its content: "zcat"
-    // That command on Windows, where 7-Zip stands in for the tools it lacks
-    // and the tar of Windows 10 and later reads a zip: "7z x -so".
-    const char* decompress_on_windows;
+    const char* name; // as a user knows it: "gzip"
+    decompressing_commands decompress;
+    // Those commands on Windows, where 7-Zip stands in for the tools it
+    // lacks and the tar of Windows 10 and later reads a zip: "7z x -so".
+    decompressing_commands decompress_on_windows;
     // How it is decompressed here; none for an archive, which holds files
     // rather than a table.
     std::optional<compression> kind;

@@ -9,14 +9,20 @@
 
 namespace qorvalen {
 
-enum class compression { gzip, bzip2, xz, zstd };
+// A compressed format, by its place in the list of them (format_list.hpp).
+class compression {
+public:
+    constexpr explicit compression(std::size_t place) noexcept : place_(place) {}
+    constexpr std::size_t place() const noexcept { return place_; }
+
+private:
+    std::size_t place_;
+};
 
 // Tells whether this build reads a format (its library was found).
 bool can_decode(compression format) noexcept;
 // The formats this build reads, named as users know them: "gzip, xz".
 std::string decodable_formats();
-// A format's name, as users know it: "gzip".
-const char* format_name(compression format) noexcept;
 
 // What one step of decoding did.
 struct decode_step {
@@ -52,7 +58,7 @@ public:
     // The library's words for what went wrong.
     const std::string& error() const noexcept { return error_; }
 
-    struct state; // the library's state, by format
+    struct state; // the library's state, and what follows a stream
 
 private:
     decode_step decode(const char* in, std::size_t size, char* out, std::size_t room, bool last);

@@ -32,26 +32,23 @@ output_file::~output_file()
     discard();
 }
 
-bool output_file::open(const std::string& path)
+std::optional<platform::failure> output_file::open(const std::string& path)
 {
-    if (path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+    path_ = path;
+    if (path.empty())
+        return platform::failure{"open", path, ENOENT, {}};
     if (!platform::follow_links(path, target_))
-        return false;
+        return platform::failure_of("open", path);
     const platform::file_status existing = platform::status_of(target_);
     const bool exists = existing.kind != platform::file_kind::missing;
-    if (existing.kind == platform::file_kind::folder) {
-        errno = EISDIR;
-        return false;
-    }
+    if (existing.kind == platform::file_kind::folder)
+        return platform::failure{"open", path, EISDIR, {}};
     // An existing output must be writable as it is, replaced or not.
     int in_place = -1;
     if (existing.kind == platform::file_kind::regular) {
         in_place = platform::open_for_writing(target_);
         if (in_place < 0)
-            return false;
+            return platform::failure_of("open", path);
     }
     // A shared folder's sticky bit (as /tmp has) may keep another user's
     // file from being replaced, where it can still be written.
@@ -72,71 +69,65 @@ bool output_file::open(const std::string& path)
             replacement_ = created;
             if (!replacement_.empty())
                 platform::set_file_to_remove(replacement_.c_str());
-            return true;
+            return std::nullopt;
         }
         if (!refuses_new_files(errno)) {
-            const int error = errno;
+            const platform::failure failed = platform::failure_of("open", path);
             if (in_place >= 0)
                 platform::close(in_place);
-            errno = error;
-            return false;
+            return failed;
         }
     }
     // In place: the output itself, emptied only when the writing begins.
     descriptor_ = in_place >= 0 ? in_place : platform::open_or_create_for_writing(target_);
-    return descriptor_ >= 0;
+    if (descriptor_ < 0)
+        return platform::failure_of("open", path);
+    return std::nullopt;
 }
 
-void output_file::begin() noexcept
+std::optional<platform::failure> output_file::begin()
 {
-    if (!replacing_ && platform::status_of(descriptor_).kind == platform::file_kind::regular &&
-        !platform::empty_file(descriptor_)) {
-        // A file that cannot be emptied is written over from its start.
-    }
+    if (replacing_ || platform::status_of(descriptor_).kind != platform::file_kind::regular ||
+        platform::empty_file(descriptor_))
+        return std::nullopt;
+    return platform::failure_of("open", path_);
 }
 
-bool output_file::commit()
+std::optional<platform::failure> output_file::commit()
 {
-    failed_step_ = "write";
     if (!replacing_) {
         const bool closed = platform::close_written(descriptor_);
         descriptor_ = -1;
-        return closed;
+        return closed ? std::nullopt : std::optional(platform::failure_of("write", path_));
     }
     // A new file reaches the disk before it takes the output's name, and the
     // name after: a power loss leaves the old table or the new one, whole.
-    const bool flushed = platform::flush_to_disk(descriptor_);
-    int error = errno;
+    std::optional<platform::failure> failed;
+    if (!platform::flush_to_disk(descriptor_))
+        failed = platform::failure_of("write", path_);
     platform::ending_signals_held held;
     // Kept from here on, under a name of its own until it takes the output's.
-    bool kept = false;
-    if (flushed) {
-        failed_step_ = "replace";
-        kept = platform::keep_new_file(descriptor_, target_, new_file_name_start(target_), replacement_);
-        error = errno;
+    if (!failed) {
+        if (!platform::keep_new_file(descriptor_, target_, new_file_name_start(target_), replacement_))
+            failed = platform::failure_of("replace", path_);
         if (!replacement_.empty())
             platform::set_file_to_remove(replacement_.c_str());
     }
-    const bool closed = platform::close_written(descriptor_);
+    if (!platform::close_written(descriptor_) && !failed)
+        failed = platform::failure_of("write", path_);
     descriptor_ = -1;
-    if (kept && !closed) {
-        failed_step_ = "write";
-        error = errno;
-    }
-    bool renamed = false;
-    if (kept && closed) {
-        renamed = platform::replace_file(replacement_, target_);
-        error = errno;
-        if (renamed)
+    if (!failed) {
+        if (platform::replace_file(replacement_, target_))
             platform::flush_folder_of(target_);
+        else
+            failed = platform::failure_of("replace", path_);
     }
-    if (!renamed && !replacement_.empty())
+    if (failed && !replacement_.empty())
         platform::remove_file(replacement_.c_str());
     platform::set_file_to_remove(nullptr);
     replacing_ = false;
     replacement_.clear();
-    errno = error;
-    return renamed;
+    return failed;
 }
 
 void output_file::discard() noexcept

@@ -2,6 +2,9 @@
 // The output file, replaced whole at the end of a run that succeeds.
 #pragma once
 
+#include "platform/platform.hpp"
+
+#include <optional>
 #include <string>
 
 namespace qorvalen {
@@ -22,30 +25,30 @@ public:
     ~output_file();
 
     // Prepares to write the file named path; nothing under that name changes
-    // yet. Returns false, with errno set, when it cannot be written.
-    bool open(const std::string& path);
+    // yet. Returns why it cannot be written, when it cannot.
+    std::optional<platform::failure> open(const std::string& path);
     // The descriptor to write the table to.
     int descriptor() const noexcept { return descriptor_; }
     // Tells whether what is written is flushed to disk before it takes the
     // output's name: a new file is.
     bool flushed_at_commit() const noexcept { return replacing_; }
     // Empties an output written in place; called when the writing begins.
-    void begin() noexcept;
-    // Gives the output's name to what was written. Returns false, with
-    // errno set and the new file removed, when that fails; failed_step()
-    // then says whether writing it ("write") or replacing the output
-    // ("replace") failed.
-    bool commit();
-    const char* failed_step() const noexcept { return failed_step_; }
+    // Returns why it cannot be emptied, when it cannot: it is not opened
+    // then, as its old tail would outlast the new table.
+    std::optional<platform::failure> begin();
+    // Gives the output's name to what was written. Returns why that failed,
+    // with the new file removed: writing it ("write") or replacing the
+    // output ("replace").
+    std::optional<platform::failure> commit();
     // Removes what was written to a new file, leaving the output as it was.
     void discard() noexcept;
 
 private:
+    std::string path_;         // as the run names it
     int descriptor_ = -1;
     std::string target_;       // the file the output's name stands for, links followed
     bool replacing_ = false;   // writing a new file beside it, not the output in place
     std::string replacement_;  // the new file's path, or empty while it has none
-    const char* failed_step_ = "write";
 };
 
 } // namespace qorvalen

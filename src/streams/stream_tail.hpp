@@ -4,7 +4,7 @@
 // bytes it ignores with a warning (gzip, bzip2) or refuses (xz, zstd).
 #pragma once
 
-#include "streams/decoder.hpp"
+#include "streams/formats/format_parts.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@ public:
         refused,     // no stream: the format's tool refuses the file
     };
 
-    explicit stream_tail(compression format) noexcept : format_(format) {}
+    explicit stream_tail(const compression_facts& format) noexcept : format_(&format) {}
 
     // Starts over at the end of a stream.
     void restart() noexcept;
@@ -45,7 +45,7 @@ public:
     std::string refusal() const;
 
 private:
-    compression format_;
+    const compression_facts* format_;
     verdict verdict_ = verdict::open;
     std::string held_; // the bytes that begin a stream's mark so far
     std::int64_t zeros_ = 0; // the zero bytes that came first

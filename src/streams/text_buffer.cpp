@@ -23,11 +23,11 @@ void text_buffer::restart() noexcept
     keep_all_ = false;
 }
 
-unread_tail text_buffer::past_end_of_file_byte(std::int64_t regular_file_size) const
+unread_tail text_buffer::past_end_of_file_byte(std::int64_t regular_file_size)
 {
     const std::int64_t size = regular_file_size;
     if (size < 0)
-        return {translation_.text_after_end, -1};
+        return {translation_.text_after_end || ready_text_follows(), -1};
     const int descriptor = descriptor_of(*feed_);
     std::vector<char> block(block_size_);
     std::int64_t offset = 0;
@@ -46,6 +46,29 @@ unread_tail text_buffer::past_end_of_file_byte(std::int64_t regular_file_size) c
             return {true, size - end_byte - 1};
     }
     return {false, end_byte < 0 ? -1 : size - end_byte - 1};
+}
+
+// Tells whether the bytes that have come through a pipe after the block
+// that held the byte 26 hold more than white space; reads only those it
+// need not wait for. A decompressed stream is judged by that block alone:
+// what else it has ready depends on how far its thread has got.
+bool text_buffer::ready_text_follows()
+{
+    if (std::holds_alternative<decompressed_feed>(*feed_))
+        return false;
+    return std::visit(
+        [](auto& bytes) {
+            char piece[4096];
+            while (bytes.wait_until_ready(0)) {
+                const std::size_t got = bytes.read(piece, sizeof piece);
+                if (got == 0)
+                    return false;
+                if (holds_text_past_end({piece, got}))
+                    return true;
+            }
+            return false;
+        },
+        *feed_);
 }
 
 std::string_view text_buffer::peek_chars(std::size_t count)

@@ -84,9 +84,9 @@ public:
     bool ended_at_end_of_file_byte() const noexcept { return translation_.ended; }
     // Says what followed that byte 26: in a regular file of the size given
     // all bytes after the first byte 26 are looked at, read again from the
-    // disk; in any other input (size -1) only those that had come with it,
-    // so it never waits.
-    unread_tail past_end_of_file_byte(std::int64_t regular_file_size) const;
+    // disk; in any other input (size -1) only those that have come, so it
+    // never waits.
+    unread_tail past_end_of_file_byte(std::int64_t regular_file_size);
 
     // The view of the characters ahead, and taking them up to p in it.
     text_window ahead() const noexcept { return {buffer_.data() + pos_, buffer_.data() + end_}; }
@@ -116,6 +116,7 @@ public:
     void take() noexcept { ++pos_; }
 
 private:
+    bool ready_text_follows();
     void ensure(std::size_t count);
     void drop_taken() noexcept;
     bool append_block();

@@ -106,8 +106,9 @@ void text_input::note_stop(std::string taken)
 {
     stop_.line = line_;
     // The field is quoted as far as it has come: the run does not wait for
-    // more input only to quote it.
-    const std::string_view ahead = chars_.peek_ready_chars(max_quoted_field);
+    // more input only to quote it. One character more than a warning shows
+    // tells that it goes on.
+    const std::string_view ahead = chars_.peek_ready_chars(max_quoted_field + 1);
     std::size_t length = 0;
     while (length < ahead.size() && !is_white_space(ahead[length]))
         ++length;

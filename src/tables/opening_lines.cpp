@@ -9,13 +9,13 @@ opening_lines read_opening_lines(text_input& in)
         return lines;
     lines.count = 1;
     if (lines.first.size() > max_opening_line_chars) {
-        lines.too_long = 1;
+        lines.too_long = overlong_line::first;
         return lines;
     }
     if (!in.read_line(lines.second, max_opening_line_chars))
         return lines;
     lines.count = 2;
-    lines.too_long = lines.second.size() > max_opening_line_chars ? 2 : 0;
+    lines.too_long = lines.second.size() > max_opening_line_chars ? overlong_line::second : overlong_line::none;
     return lines;
 }
 

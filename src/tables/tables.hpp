@@ -26,12 +26,15 @@ constexpr int second_row_decimals = 3;
 // passes over: room for the "YY\tMM\tDD\tHH\t" of the date fields.
 constexpr std::size_t date_heading_chars = 12;
 
+// Which of the first two lines holds more than max_opening_line_chars.
+enum class overlong_line { none, first, second };
+
 // The first two lines of the input, read as the column count needs them.
 struct opening_lines {
     int count = 0;      // how many were there: 0, 1 or 2
     std::string first;  // each as read, line end included
     std::string second;
-    int too_long = 0;   // the line, 1 or 2, that holds more than max_opening_line_chars
+    overlong_line too_long = overlong_line::none;
 };
 
 // The most characters of each of the first two lines, which the run holds
@@ -46,7 +49,7 @@ opening_lines read_opening_lines(text_input& in);
 // more than date_heading_chars characters, its line end counted.
 inline bool holds_columns(const opening_lines& lines) noexcept
 {
-    return lines.count == 2 && lines.too_long == 0 && lines.second.size() > date_heading_chars;
+    return lines.count == 2 && lines.too_long == overlong_line::none && lines.second.size() > date_heading_chars;
 }
 
 // Returns the text the columns are counted in: the second line past its

@@ -1,0 +1,51 @@
+#include "outcome.hpp"
+
+#include "console_text.hpp"
+
+namespace qorvalen {
+
+namespace {
+
+// The exit status of a run that failed at step.
+int status_of(run_step step) noexcept
+{
+    switch (step) {
+    case run_step::command_line:
+        return 1;
+    case run_step::input:
+        return 2;
+    case run_step::output:
+        return 3;
+    case run_step::writing:
+    case run_step::console:
+        return 5;
+    case run_step::interrupted: // as a POSIX shell shows SIGINT
+        return 130;
+    case run_step::console_closed: // and SIGPIPE
+        return 141;
+    }
+    return 1;
+}
+
+// Standard error's words for a failure at step.
+std::string explanation(run_step step, const platform::failure& cause)
+{
+    std::string text = "qorvalen: ";
+    if (step == run_step::command_line)
+        return text + cause.reason() + "\n";
+    if (step == run_step::console)
+        return text + "cannot " + cause.step + " the report to standard output: " + cause.reason() + "\n";
+    return text + "cannot " + cause.step + " '" + printable(cause.file) + "': " + cause.reason() + "\n";
+}
+
+} // namespace
+
+platform::run_ending outcome_of(const std::optional<run_failure>& failed, const run_findings& found)
+{
+    if (!failed)
+        return {converted_row_for_row(found) ? 0 : 4, {}, {}};
+    return {status_of(failed->step), failed->console_line,
+            failed->cause ? explanation(failed->step, *failed->cause) : std::string()};
+}
+
+} // namespace qorvalen
