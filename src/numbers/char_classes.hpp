@@ -1,4 +1,3 @@
-// numbers/: reading and printing numbers the way the tables hold them.
 // The character classes that formatted input uses in the C locale.
 #pragma once
 

@@ -1,4 +1,3 @@
-// numbers/: reading and printing numbers the way the tables hold them.
 // Printing a double with a fixed number of decimals, the table way.
 #pragma once
 

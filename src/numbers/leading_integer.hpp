@@ -1,4 +1,3 @@
-// numbers/: reading and printing numbers the way the tables hold them.
 // Leading integers, as atoi and "%d" read them, saturating at 32 bits.
 #pragma once
 

@@ -1,4 +1,3 @@
-// numbers/: reading and printing numbers the way the tables hold them.
 // Fast reads of the plain numbers tables are made of.
 #pragma once
 

@@ -1,4 +1,3 @@
-// numbers/: reading and printing numbers the way the tables hold them.
 // Decimal text to the correctly rounded double, for numbers of any length.
 #pragma once
 

@@ -269,7 +269,7 @@ findings join_chunks(const chunk_kind& plan, text_input& in, text_output& out, c
     for (int thread = 0; thread < pool.threads; ++thread)
         threads.emplace_back(convert_waiting_chunks<chunk_kind>, std::ref(pipeline));
     start_reading_thread(pipeline, threads);
-    pipeline.hand_on(pipeline.slots.size());
+    pipeline.free_slots_until(pipeline.slots.size());
 
     chunk_joiner<chunk_kind> joiner(pipeline, in, out, columns, console);
     findings found = joiner.join();

@@ -104,7 +104,7 @@ struct chunk_pipeline {
 
     // Lets the chunks up to the one before `until` have their slots: hands
     // them to the converting threads, or lets the reading thread read them.
-    void hand_on(std::size_t until) { free_slots(plan, until); }
+    void free_slots_until(std::size_t until) { free_slots(plan, until); }
     // Hands chunk k, in its slot, to the converting threads.
     void hand(chunk& piece, std::size_t k)
     {
@@ -147,7 +147,7 @@ struct chunk_pipeline {
     void done_with(std::size_t k)
     {
         wait_for(k);
-        hand_on(k + 1 + slots.size());
+        free_slots_until(k + 1 + slots.size());
     }
     void close()
     {

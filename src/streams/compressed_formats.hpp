@@ -1,4 +1,3 @@
-// streams/: the table files as byte streams.
 // Compressed and archived files, told by their first bytes.
 #pragma once
 

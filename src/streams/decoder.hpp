@@ -1,4 +1,3 @@
-// streams/: the table files as byte streams.
 // Decoders of the compressed formats, each through the library made for it.
 #pragma once
 

@@ -50,7 +50,7 @@ bool decompressed_feed::await_input()
 
 // Puts a block of decompressed bytes in line for the reader, waiting while
 // enough are. Returns false when the reader is gone.
-bool decompressed_feed::hand_on(std::vector<char>& block)
+bool decompressed_feed::queue_for_reader(std::vector<char>& block)
 {
     std::unique_lock<std::mutex> held(lock_);
     emptied_.wait(held, [&] { return stopping_ || ready_.size() < blocks_ahead; });
@@ -104,7 +104,7 @@ void decompressed_feed::decompress()
             failure = decoder_.error();
             break;
         }
-        if (!out.empty() && !hand_on(out))
+        if (!out.empty() && !queue_for_reader(out))
             return;
         if (last && step.consumed == 0 && step.produced == 0) {
             if (!decoder_.at_stream_end())

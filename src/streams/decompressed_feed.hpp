@@ -48,7 +48,7 @@ private:
 
     void decompress();
     bool await_input();
-    bool hand_on(std::vector<char>& block);
+    bool queue_for_reader(std::vector<char>& block);
 
     file_feed compressed_;
     decoder decoder_;

@@ -17,7 +17,7 @@ bool refuses_new_files(int error) noexcept
 }
 
 // The name of the new file begins with the output's own, between a full
-// stop and ".qorvalen-"; a long name is cut short to fit.
+// stop and ".qorvalen-"; the platform cuts a long one short to fit.
 std::string new_file_name_start(const std::string& target)
 {
     std::string name(1, '.');

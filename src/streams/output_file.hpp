@@ -1,4 +1,3 @@
-// streams/: the table files as byte streams.
 // The output file, replaced whole at the end of a run that succeeds.
 #pragma once
 

@@ -1,4 +1,3 @@
-// streams/: the table files as byte streams.
 // What follows the end of a compressed stream, taken as the format's own
 // tool takes it: another stream, padding it passes over in silence, or
 // bytes it ignores with a warning (gzip, bzip2) or refuses (xz, zstd).

@@ -1,6 +1,5 @@
-// streams/: the table files as byte streams, read and written the way a
-// text-mode stream does on the platform the tables come from.
-// Reading: line reads, line counting and the formatted number reads.
+// A table's text read as a text-mode stream reads it: line reads, line
+// counting and the formatted number reads.
 #pragma once
 
 #include "numbers/char_classes.hpp"

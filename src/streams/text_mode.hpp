@@ -1,4 +1,3 @@
-// streams/: the table files as byte streams.
 // The text-mode translation that every reading of the input shares.
 #pragma once
 

@@ -1,6 +1,5 @@
-// streams/: the table files as byte streams, read and written the way a
-// text-mode stream does on the platform the tables come from.
-// Writing: every line end as CR LF, in large blocks, errors kept.
+// A table's text written as a text-mode stream writes it: every line end as
+// CR LF, in large blocks, errors kept.
 #pragma once
 
 #include "numbers/fixed_format.hpp"

@@ -1,4 +1,3 @@
-// streams/: the table files as byte streams.
 // The names of the files in a zip archive, for the hint that refuses it.
 #pragma once
 
