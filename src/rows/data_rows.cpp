@@ -94,13 +94,6 @@ void print_progress(const date_fields& date, const progress_console& console,
     flush_live_marks(console, last_flush);
 }
 
-// Reads the date field at index 0 to 3 of the row.
-bool read_date_field(text_input& in, date_fields& date, int index)
-{
-    std::int32_t* const fields[] = {&date.YY, &date.MM, &date.DD, &date.HH};
-    return in.read_integer(*fields[index]);
-}
-
 // Tells whether the number just read is followed at once by a comma and a
 // digit, as "1,5" is: a decimal comma, which the reads take as the end of
 // the number. Notes it in found, the first with its text.

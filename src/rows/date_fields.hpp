@@ -14,12 +14,21 @@ struct date_fields {
     std::int32_t HH = 0;
 };
 
+// Reads the date field at index 0 (YY) to 3 (HH).
+inline bool read_date_field(text_input& in, date_fields& date, int index)
+{
+    std::int32_t* const fields[] = {&date.YY, &date.MM, &date.DD, &date.HH};
+    return in.read_integer(*fields[index]);
+}
+
 // Reads the four date fields as one "%d%d%d%d" read: it stops at the first
 // field that cannot be read. Returns true when all four were read.
 inline bool read_date_fields(text_input& in, date_fields& date)
 {
-    return in.read_integer(date.YY) && in.read_integer(date.MM) && in.read_integer(date.DD) &&
-           in.read_integer(date.HH);
+    for (int index = 0; index < 4; ++index)
+        if (!read_date_field(in, date, index))
+            return false;
+    return true;
 }
 
 } // namespace qorvalen
