@@ -57,32 +57,32 @@ private:
     // Tells whether a thread's conversion of a chunk can be taken from the
     // position given, the characters into the chunk where a row begins: its
     // rows began there, and it was not given back for its size.
-    static bool rows_begin_at(const chunk& piece, std::int64_t position) noexcept
+    static bool rows_begin_at(const chunk& current, std::int64_t position) noexcept
     {
-        return piece.begin >= 0 && piece.how != rows_end::full && piece.first_row == position;
+        return current.begin >= 0 && current.how != rows_end::full && current.first_row == position;
     }
 
     // At the start of chunk k_, with no row in progress. Returns false when
     // the data ended.
     bool take_chunk()
     {
-        chunk& piece = wait_for_chunk();
-        if (piece.rest_in_input) {
+        chunk& current = wait_for_chunk();
+        if (current.rest_in_input) {
             read_rest(line_);
             return true;
         }
-        if (piece.begin < 0) { // no line begins in its stretch
-            found_.append(piece.found, line_); // a read that failed, at most
-            if (piece.how == rows_end::input_ended) {
+        if (current.begin < 0) { // no line begins in its stretch
+            found_.append(current.found, line_); // a read that failed, at most
+            if (current.how == rows_end::input_ended) {
                 found_.end_line = line_;
                 return false;
             }
             pipeline_.done_with(k_++);
             return true;
         }
-        if (rows_begin_at(piece, 0))
-            return take_converted(piece);
-        start_reading(piece.begin);
+        if (rows_begin_at(current, 0))
+            return take_converted(current);
+        start_reading(current.begin);
         return true;
     }
 
@@ -96,19 +96,19 @@ private:
     }
 
     // Takes what a thread converted of chunk k_, which begins on line_.
-    bool take_converted(chunk& piece)
+    bool take_converted(chunk& current)
     {
-        out_.write_block(piece.out.text());
-        std::fwrite(piece.marks.data(), 1, piece.marks.size(), console_.stream);
+        out_.write_block(current.out.text());
+        std::fwrite(current.marks.data(), 1, current.marks.size(), console_.stream);
         flush_live_marks(console_, last_flush_);
-        found_.append(piece.found, line_);
-        if (out_.failed() || piece.how != rows_end::at_cut)
+        found_.append(current.found, line_);
+        if (out_.failed() || current.how != rows_end::at_cut)
             return false;
-        row_ = piece.row;
+        row_ = current.row;
         if (row_)
             row_->rebase(line_);
-        line_ += piece.line_ends;
-        const std::int64_t next = piece.end;
+        line_ += current.line_ends;
+        const std::int64_t next = current.end;
         pipeline_.done_with(k_++);
         if (row_)
             start_reading(next); // the row goes on in the chunks after
@@ -158,12 +158,12 @@ private:
     // the rest of the input from there.
     bool go_on_past_cut(const chunks_read_once&)
     {
-        const chunk& piece = wait_for_chunk();
-        if (piece.rest_in_input) {
+        const chunk& current = wait_for_chunk();
+        if (current.rest_in_input) {
             read_rest(reader_->line_number());
             return false;
         }
-        std::get<memory_feed>(own_feed_).go_on_with(piece.text, !piece.last);
+        std::get<memory_feed>(own_feed_).go_on_with(current.text, !current.last);
         return true;
     }
 
@@ -220,12 +220,12 @@ private:
     {
         if (rest_)
             return std::nullopt;
-        chunk& piece = wait_for_chunk();
-        if (!rows_begin_at(piece, reader_->chars().chars_taken() - chunk_start_))
+        chunk& current = wait_for_chunk();
+        if (!rows_begin_at(current, reader_->chars().chars_taken() - chunk_start_))
             return std::nullopt;
         reading_ = false;
         line_ = chunk_first_line_;
-        return take_converted(piece);
+        return take_converted(current);
     }
 
     chunk_pipeline<chunk_kind>& pipeline_;

@@ -58,54 +58,54 @@ void skip_to_likely_row_start(text_input& in)
 // Lets part read chunk k of the file from its first line on, and notes
 // where that begins. Returns false, noting how the rows end, when no line
 // begins in its stretch.
-bool open_part(const file_stretches& plan, chunk& piece, feed& part)
+bool open_part(const file_stretches& plan, chunk& current, feed& part)
 {
     bool file_ended = false;
-    const std::int64_t from = plan.stretch_start(piece.index);
-    piece.begin =
-        first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended, piece.found.read_error);
-    if (piece.begin < 0) {
-        piece.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
+    const std::int64_t from = plan.stretch_start(current.index);
+    current.begin =
+        first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended, current.found.read_error);
+    if (current.begin < 0) {
+        current.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
         return false;
     }
-    part.emplace<stretch_feed>(plan.descriptor, piece.begin, plan.cut_after(piece.index));
+    part.emplace<stretch_feed>(plan.descriptor, current.begin, plan.cut_after(current.index));
     return true;
 }
 
 // Lets part read the chunk's text, as open_part does for a file's.
-bool open_part(const chunks_read_once&, chunk& piece, feed& part)
+bool open_part(const chunks_read_once&, chunk& current, feed& part)
 {
-    piece.begin = piece.text.empty() ? -1 : piece.start;
-    if (piece.begin < 0) {
-        piece.how = piece.last ? rows_end::input_ended : rows_end::at_cut;
+    current.begin = current.text.empty() ? -1 : current.start;
+    if (current.begin < 0) {
+        current.how = current.last ? rows_end::input_ended : rows_end::at_cut;
         return false;
     }
-    part.emplace<memory_feed>(piece.text, piece.start, !piece.last);
+    part.emplace<memory_feed>(current.text, current.start, !current.last);
     return true;
 }
 
 // Converts a chunk on its own, with the cache of the thread converting it.
 template <typename chunk_kind>
-void convert_chunk(chunk& piece, const chunk_kind& plan, const data_columns& columns, field_cache& cache)
+void convert_chunk(chunk& current, const chunk_kind& plan, const data_columns& columns, field_cache& cache)
 {
-    piece.found = {};
-    piece.row.reset();
-    piece.marks.clear();
-    piece.out.start_in_memory();
-    piece.line_ends = 0;
+    current.found = {};
+    current.row.reset();
+    current.marks.clear();
+    current.out.start_in_memory();
+    current.line_ends = 0;
     feed part;
-    if (!open_part(plan, piece, part))
+    if (!open_part(plan, current, part))
         return;
     text_input in;
     in.open(part, plan.block_size, 1);
     skip_to_likely_row_start(in);
-    piece.first_row = in.chars().chars_taken();
-    const progress_console console{nullptr, false, &piece.marks};
-    row_converter converter{in, piece.out, columns, console, cache, piece.found};
-    piece.how = convert_rows(converter, piece.row, max_chunk_output);
-    piece.found.read_error = read_error_of(part);
-    piece.line_ends = in.line_number() - 1;
-    piece.end = std::get<typename chunk_kind::part_feed>(part).offset();
+    current.first_row = in.chars().chars_taken();
+    const progress_console console{nullptr, false, &current.marks};
+    row_converter converter{in, current.out, columns, console, cache, current.found};
+    current.how = convert_rows(converter, current.row, max_chunk_output);
+    current.found.read_error = read_error_of(part);
+    current.line_ends = in.line_number() - 1;
+    current.end = std::get<typename chunk_kind::part_feed>(part).offset();
 }
 
 // Reads a chunk's text from in: the whole lines in the next `size`
@@ -115,11 +115,11 @@ void convert_chunk(chunk& piece, const chunk_kind& plan, const data_columns& col
 // read from there. Input that comes slowly is converted as it comes, as it
 // does with one thread. Returns false, having taken nothing, when the
 // pipeline closed while the input was awaited.
-bool read_chunk(chunk& piece, text_input& in, std::size_t size, chunk_pipeline<chunks_read_once>& pipeline)
+bool read_chunk(chunk& current, text_input& in, std::size_t size, chunk_pipeline<chunks_read_once>& pipeline)
 {
-    piece.text.clear();
-    piece.last = false;
-    piece.rest_in_input = false;
+    current.text.clear();
+    current.last = false;
+    current.rest_in_input = false;
     const std::size_t most = size + line_feed_search;
     for (std::size_t seen = 0;;) { // characters looked at, in which no line ended
         std::string_view ahead = in.chars().peek_ready_chars(most);
@@ -132,15 +132,15 @@ bool read_chunk(chunk& piece, text_input& in, std::size_t size, chunk_pipeline<c
         if (length == 0)
             length = ahead.find('\n') + 1;
         if (length == 0 && ahead.size() == most) {
-            piece.rest_in_input = true;
+            current.rest_in_input = true;
             return true;
         }
         if (length == 0 && in.chars().ended()) {
             length = ahead.size();
-            piece.last = true;
+            current.last = true;
         }
-        if (length > 0 || piece.last) {
-            piece.text.assign(ahead.data(), length);
+        if (length > 0 || current.last) {
+            current.text.assign(ahead.data(), length);
             in.chars().skip_to(in.chars().ahead().next + length);
             return true;
         }
@@ -155,13 +155,13 @@ void read_chunks(chunk_pipeline<chunks_read_once>& pipeline)
     platform::leave_ending_signals_to_the_main_thread();
     std::int64_t offset = 0;
     for (std::size_t k = 0; pipeline.wait_for_slot(k); ++k) {
-        chunk& piece = pipeline.slot_of(k);
-        if (!read_chunk(piece, *pipeline.plan.in, static_cast<std::size_t>(pipeline.plan.size), pipeline))
+        chunk& current = pipeline.slot_of(k);
+        if (!read_chunk(current, *pipeline.plan.in, static_cast<std::size_t>(pipeline.plan.size), pipeline))
             return;
-        piece.start = offset;
-        offset += static_cast<std::int64_t>(piece.text.size());
-        pipeline.hand(piece, k);
-        if (piece.last || piece.rest_in_input)
+        current.start = offset;
+        offset += static_cast<std::int64_t>(current.text.size());
+        pipeline.hand(current, k);
+        if (current.last || current.rest_in_input)
             return;
     }
 }
@@ -172,19 +172,19 @@ void convert_waiting_chunks(chunk_pipeline<chunk_kind>& pipeline)
     platform::leave_ending_signals_to_the_main_thread();
     field_cache cache;
     for (;;) {
-        chunk* piece = nullptr;
+        chunk* current = nullptr;
         {
             std::unique_lock<std::mutex> held(pipeline.lock);
             pipeline.work_ready.wait(held, [&] { return pipeline.closing || !pipeline.waiting.empty(); });
             if (pipeline.closing)
                 return;
-            piece = pipeline.waiting.front();
+            current = pipeline.waiting.front();
             pipeline.waiting.pop_front();
         }
-        convert_chunk(*piece, pipeline.plan, pipeline.columns, cache);
+        convert_chunk(*current, pipeline.plan, pipeline.columns, cache);
         {
             std::lock_guard<std::mutex> held(pipeline.lock);
-            piece->converted = true;
+            current->converted = true;
         }
         pipeline.chunk_done.notify_all();
     }

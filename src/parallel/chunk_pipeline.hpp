@@ -106,23 +106,23 @@ struct chunk_pipeline {
     // them to the converting threads, or lets the reading thread read them.
     void free_slots_until(std::size_t until) { free_slots(plan, until); }
     // Hands chunk k, in its slot, to the converting threads.
-    void hand(chunk& piece, std::size_t k)
+    void hand(chunk& current, std::size_t k)
     {
         {
             std::lock_guard<std::mutex> held(lock);
-            piece.index = k;
-            piece.converted = false;
-            waiting.push_back(&piece);
+            current.index = k;
+            current.converted = false;
+            waiting.push_back(&current);
         }
         work_ready.notify_one();
     }
     // Waits until chunk k is converted, and returns it.
     chunk& wait_for(std::size_t k)
     {
-        chunk& piece = slot_of(k);
+        chunk& current = slot_of(k);
         std::unique_lock<std::mutex> held(lock);
-        chunk_done.wait(held, [&] { return is_converted(piece, k); });
-        return piece;
+        chunk_done.wait(held, [&] { return is_converted(current, k); });
+        return current;
     }
     // Tells whether chunk k is converted: waiting for it would not wait.
     bool converted(std::size_t k)
@@ -175,7 +175,7 @@ private:
         slot_free.notify_one();
     }
     // Needs the lock.
-    static bool is_converted(const chunk& piece, std::size_t k) noexcept { return piece.index == k && piece.converted; }
+    static bool is_converted(const chunk& current, std::size_t k) noexcept { return current.index == k && current.converted; }
 };
 
 // A converting thread: takes waiting chunks until the pipeline closes.
