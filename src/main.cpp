@@ -383,7 +383,7 @@ void settle_column_count(run_state& run, const opening_lines& lines)
 
 // Reads the input to its end where the rows did not, and closes it. Returns
 // why reading it failed, when it did; what the run found goes to found.
-std::optional<platform::failure> close_input(run_state& run, const header_end& header, const findings& data,
+std::optional<platform::failure> close_input(run_state& run, const header_findings& header, const data_findings& data,
                                              run_findings& found)
 {
     // A compressed input is read to its end, also where the conversion
@@ -415,7 +415,7 @@ std::optional<platform::failure> close_input(run_state& run, const header_end& h
 // Closes both files and reports the run: the output takes its name unless
 // the run failed. Returns why it failed, when it did; what it found goes to
 // found.
-std::optional<run_failure> finish(run_state& run, const header_end& header, const findings& data,
+std::optional<run_failure> finish(run_state& run, const header_findings& header, const data_findings& data,
                                   run_findings& found)
 {
     if (std::optional<platform::failure> cause = close_input(run, header, data, found))
@@ -457,10 +457,10 @@ std::optional<run_failure> run_tool(run_state& run, int argc, char** argv, run_f
     if (std::optional<platform::failure> cause = run.destination.begin())
         return output_open_failure(run, *cause);
     run.input.restart();
-    const header_end header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
+    const header_findings header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
     const data_columns columns{run.column_count, !run.columns_given};
     const progress_console console{stdout, run.console_is_terminal};
-    const findings data = convert_data_rows(run.input, run.file, run.output, columns, console, run.settings.pool);
+    const data_findings data = convert_data_rows(run.input, run.file, run.output, columns, console, run.settings.pool);
     return finish(run, header, data, found);
 }
 

@@ -90,7 +90,7 @@ std::string quoted(std::string_view text)
 // The header rows: a second row that is no numbers, too few rows, no data.
 void warn_about_header(const run_findings& found)
 {
-    const header_end& header = found.header;
+    const header_findings& header = found.header;
     if (header.second_row_read && !header.date_fields_read && found.column_count > 0)
         warn(found, header.second_row_line,
              "the second header row does not begin with four numbers (" + quoted(header.date_stop.text) +
@@ -271,7 +271,7 @@ void warn_about_stop(const run_findings& found)
 
 void warn_about_decimal_commas(const run_findings& found)
 {
-    const findings& data = found.data;
+    const data_findings& data = found.data;
     if (data.decimal_commas.count == 0)
         return;
     // The number and what follows it are shortened each on its own, so that
@@ -288,7 +288,7 @@ void warn_about_decimal_commas(const run_findings& found)
 
 void warn_about_data_like_header_row(const run_findings& found)
 {
-    const header_end& header = found.header;
+    const header_findings& header = found.header;
     if (header.data_like.count > 0)
         warn(found, header.data_like.first_line,
              "header row " + std::to_string(header.data_like_row) + " reads as a data row (4 date fields and " +

@@ -20,8 +20,8 @@ struct run_findings {
     std::string decompressing;    // the command that decompresses it, when it was
     std::string piped_command;    // the run's command line reading standard input, for hints
     std::string second_row;       // the input's second line, as the column count read it
-    header_end header;
-    findings data;
+    header_findings header;
+    data_findings data;
     std::string trailing_bytes; // the bytes after the last compressed stream that were not read, in words
     std::optional<unread_tail> past_end; // what a byte 26 left unread, when it was more than white space
 };

@@ -44,7 +44,7 @@ public:
     chunk_joiner(const chunk_joiner&) = delete;
     chunk_joiner& operator=(const chunk_joiner&) = delete;
 
-    findings join()
+    data_findings join()
     {
         for (;;) {
             const bool go_on = reading_ ? go_on_reading() : take_chunk();
@@ -234,7 +234,7 @@ private:
     text_output& out_;
     const data_columns& columns_;
     const progress_console& console_;
-    findings found_;
+    data_findings found_;
     std::size_t k_ = 0;    // the chunk being joined
     std::int64_t line_;    // the line chunk k_ begins on, when not reading
     bool reading_ = false; // the joining thread's reader stands in chunk k_
@@ -259,7 +259,7 @@ void start_reading_thread(chunk_pipeline<chunks_read_once>& pipeline, std::vecto
 
 // Converts the data rows in the chunks of plan, with pool.threads threads.
 template <typename chunk_kind>
-findings join_chunks(const chunk_kind& plan, text_input& in, text_output& out, const data_columns& columns,
+data_findings join_chunks(const chunk_kind& plan, text_input& in, text_output& out, const data_columns& columns,
                      const progress_console& console, const worker_pool& pool)
 {
     // Chunks in flight: one for each converting thread, and two more, being
@@ -272,7 +272,7 @@ findings join_chunks(const chunk_kind& plan, text_input& in, text_output& out, c
     pipeline.free_slots_until(pipeline.slots.size());
 
     chunk_joiner<chunk_kind> joiner(pipeline, in, out, columns, console);
-    findings found = joiner.join();
+    data_findings found = joiner.join();
     pipeline.close();
     for (std::thread& thread : threads)
         thread.join();
@@ -281,7 +281,7 @@ findings join_chunks(const chunk_kind& plan, text_input& in, text_output& out, c
 
 } // namespace
 
-std::optional<findings> convert_in_chunks(text_input& in, const input_file& file, text_output& out,
+std::optional<data_findings> convert_in_chunks(text_input& in, const input_file& file, text_output& out,
                                           const data_columns& columns, const progress_console& console,
                                           const worker_pool& pool)
 {

@@ -66,7 +66,7 @@ struct chunk {
     std::int64_t first_row = 0; // characters before the line its rows were converted from
     text_output out;            // kept in memory
     std::string marks;
-    findings found;
+    data_findings found;
     rows_end how = rows_end::input_ended;
     std::optional<row_in_progress> row; // cut by the chunk's end
     std::int64_t line_ends = 0;         // in what was read of it

@@ -24,7 +24,7 @@ struct worker_pool {
 // Returns nothing, having read nothing, where chunks cannot serve: the file
 // is small, in stands inside a line, the input is typed at a terminal, or a
 // file's data has no line feed in its first stretch.
-std::optional<findings> convert_in_chunks(text_input& in, const input_file& file, text_output& out,
+std::optional<data_findings> convert_in_chunks(text_input& in, const input_file& file, text_output& out,
                                           const data_columns& columns, const progress_console& console,
                                           const worker_pool& pool);
 

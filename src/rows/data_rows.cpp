@@ -97,7 +97,7 @@ void print_progress(const date_fields& date, const progress_console& console,
 // Tells whether the number just read is followed at once by a comma and a
 // digit, as "1,5" is: a decimal comma, which the reads take as the end of
 // the number. Notes it in found, the first with its text.
-bool note_decimal_comma(text_input& in, findings& found)
+bool note_decimal_comma(text_input& in, data_findings& found)
 {
     const text_window after = in.chars().ahead();
     if (after.next == after.end || *after.next != ',')
@@ -122,7 +122,7 @@ bool note_decimal_comma(text_input& in, findings& found)
 }
 
 // Notes the line on which the rows came to the input's end.
-void note_input_end(const text_input& in, findings& found) noexcept
+void note_input_end(const text_input& in, data_findings& found) noexcept
 {
     found.end_line = in.line_number();
     found.ended_at_end_of_file_byte = in.chars().ended_at_end_of_file_byte();
@@ -231,9 +231,9 @@ void row_in_progress::rebase(std::int64_t part_start_line) noexcept
         first_failure->at.line += part_start_line - 1;
 }
 
-void findings::append(const findings& later, std::int64_t part_start_line)
+void data_findings::append(const data_findings& later, std::int64_t part_start_line)
 {
-    // Every field is named here, so that one added to findings and not
+    // Every field is named here, so that one added to data_findings and not
     // merged below does not compile.
     const auto& [later_rows, later_ran_on, later_left_over, later_decimal_commas, later_first_decimal_comma,
                  later_first_row_line, later_stop, later_end_line, later_ended_at_end_of_file_byte,

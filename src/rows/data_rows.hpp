@@ -30,7 +30,7 @@ struct row_in_progress {
     std::optional<data_stop> first_failure; // the first value that could not be read
     bool last_value_decimal_comma = false;  // the value read last was followed by ",5"
 
-    // Counts its lines from part_start_line on, as findings::append does.
+    // Counts its lines from part_start_line on, as data_findings::append does.
     void rebase(std::int64_t part_start_line) noexcept;
 };
 
@@ -41,7 +41,7 @@ struct row_converter {
     const data_columns& columns;
     const progress_console& console;
     field_cache& cache;
-    findings& found;
+    data_findings& found;
     std::chrono::steady_clock::time_point last_flush{};
 };
 

@@ -55,7 +55,7 @@ struct data_stop {
 
 // What converting the data rows, or a stretch of them, found; lines are
 // counted from the stretch's first.
-struct findings {
+struct data_findings {
     std::int64_t rows = 0; // rows written
     // Rows whose fields ran on past the line they began on, so that the line
     // read ending them dropped part of a later line.
@@ -78,7 +78,7 @@ struct findings {
     // part_start_line of this one's count. The only place that rebases
     // lines, and the one that merges every field: a field it does not name
     // does not compile.
-    void append(const findings& later, std::int64_t part_start_line);
+    void append(const data_findings& later, std::int64_t part_start_line);
 };
 
 // What the data pass is asked to do.

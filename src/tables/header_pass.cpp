@@ -10,7 +10,7 @@ namespace {
 // those numbers. The reads pass over line ends like the data reads, so a row
 // short of numbers takes them from the next lines; the line on which they
 // stop is then dropped to its end.
-void rewrite_second_row(text_input& in, text_output& out, std::int32_t column_count, header_end& end)
+void rewrite_second_row(text_input& in, text_output& out, std::int32_t column_count, header_findings& end)
 {
     end.second_row_read = true;
     end.second_row_line = in.line_number();
@@ -43,7 +43,7 @@ constexpr std::size_t checked_header_chars = 1024 * 1024;
 // data row: four date fields, then at least column_count numbers, all on its
 // line. Returns false at the end of the input.
 bool copy_later_row(text_input& in, text_output& out, std::int64_t row, std::int32_t column_count,
-                    std::string& line, header_end& end)
+                    std::string& line, header_findings& end)
 {
     const std::int64_t line_number = in.line_number();
     if (!in.read_line(line, checked_header_chars))
@@ -65,9 +65,9 @@ bool copy_later_row(text_input& in, text_output& out, std::int64_t row, std::int
 
 } // namespace
 
-header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count)
+header_findings copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count)
 {
-    header_end end;
+    header_findings end;
     std::string line;
     // 64 bits: one row at least is read for each count, so the count stays
     // far below any limit.

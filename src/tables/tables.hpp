@@ -77,7 +77,7 @@ column_scan count_columns(std::string_view scan_text);
 // 3. The header pass.
 
 // What the header pass found.
-struct header_end {
+struct header_findings {
     std::int64_t rows_found = 0; // header rows there were, at most those asked for
     // The second header row, when it was read as numbers: where it began,
     // whether its four date fields were numbers (else where they stopped),
@@ -97,7 +97,7 @@ struct header_end {
 // "YY\tMM\tDD\tHH" heading followed by the column_count numbers read from it
 // with 3 decimals (a number that cannot be read is 0.000). Stops early at
 // the end of the input.
-header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count);
+header_findings copy_header_rows(text_input& in, text_output& out, std::int32_t headrows, std::int32_t column_count);
 
 // 4. The data pass.
 
@@ -108,7 +108,7 @@ header_end copy_header_rows(text_input& in, text_output& out, std::int32_t headr
 // goes. A large regular file, a pipe or a decompressed file is cut into
 // chunks of lines that pool.threads threads convert at once, with the
 // output, marks and findings of one conversion front to back.
-findings convert_data_rows(text_input& in, const input_file& file, text_output& out, const data_columns& columns,
+data_findings convert_data_rows(text_input& in, const input_file& file, text_output& out, const data_columns& columns,
                            const progress_console& console, const worker_pool& pool);
 
 } // namespace qorvalen
