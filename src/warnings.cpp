@@ -125,7 +125,7 @@ void warn_about_run_on_rows(const run_findings& found)
                                        ", may be more than the rows hold)";
     warn(found, first.first_line,
          std::string(header.count > 0 ? "the second header row" : "the row") + " holds only " +
-             std::to_string(first.first_detail) + " of its " + counted(found.column_count, "value") +
+             std::to_string(first.first_fields) + " of its " + counted(found.column_count, "value") +
              " on its line, so it runs onto the next line, the rest of which is dropped" + hint);
 }
 
@@ -168,7 +168,7 @@ void warn_about_left_over_fields(const run_findings& found)
     const irregular_rows& left_over = found.data.left_over;
     if (left_over.count == 0)
         return;
-    const std::int64_t values = found.column_count + left_over.first_detail;
+    const std::int64_t values = found.column_count + left_over.first_fields;
     const column_scan& scan = found.scan;
     std::string where = scan.word.empty()
                             ? "the second header row holds only " +
@@ -292,7 +292,7 @@ void warn_about_data_like_header_row(const run_findings& found)
     if (header.data_like.count > 0)
         warn(found, header.data_like.first_line,
              "header row " + std::to_string(header.data_like_row) + " reads as a data row (4 date fields and " +
-                 counted(header.data_like.first_detail, "value") + "); if it is one, the header row count (argument 3) is " +
+                 counted(header.data_like.first_fields, "value") + "); if it is one, the header row count (argument 3) is " +
                  std::to_string(header.data_like_row - 1));
 }
 

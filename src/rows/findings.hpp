@@ -15,16 +15,17 @@ namespace qorvalen {
 struct irregular_rows {
     std::int64_t count = 0;
     std::int64_t first_line = 0;
-    // What the first held: the values on its own line for a row that ran
-    // on, the fields left over for a line with more fields than columns.
-    std::int64_t first_detail = 0;
+    // The fields of the first that tell its kind: the values on its own
+    // line for a row that ran on, the fields left over for a line with more
+    // fields than columns, the values of a header row that reads as data.
+    std::int64_t first_fields = 0;
 
     // Counts one more, keeping it when it is the first.
-    void note(std::int64_t line, std::int64_t detail) noexcept
+    void note(std::int64_t line, std::int64_t fields) noexcept
     {
         if (count++ == 0) {
             first_line = line;
-            first_detail = detail;
+            first_fields = fields;
         }
     }
     // Adds those of a later part of the input, whose line 1 is the line
@@ -33,7 +34,7 @@ struct irregular_rows {
     {
         if (later.count > 0 && count == 0) {
             first_line = later.first_line + part_start_line - 1;
-            first_detail = later.first_detail;
+            first_fields = later.first_fields;
         }
         count += later.count;
     }
