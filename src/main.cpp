@@ -139,30 +139,6 @@ std::string zip_members_text(const std::vector<std::string>& names)
     return text;
 }
 
-// Returns the PowerShell command that writes wide text as UTF-8, where
-// Windows has no iconv: as bytes, which the console's code page would
-// change as text. A path stands in single quotes, in which a single quote
-// is doubled; cmd passes them within its double quotes.
-std::string windows_wide_text_converter(const run_state& run, std::string_view encoding)
-{
-    std::string source = "[Console]::OpenStandardInput()";
-    if (run.input_path != standard_input_path) {
-        source = "'";
-        for (const char c : run.input_path)
-            source.append(c == '\'' ? 2 : 1, c);
-        source += "'";
-    }
-    const std::string_view dotnet_encoding = encoding == "UTF-16BE"   ? "[Text.Encoding]::BigEndianUnicode"
-                                             : encoding == "UTF-32LE" ? "[Text.Encoding]::UTF32"
-                                             : encoding == "UTF-32BE" ? "[Text.Encoding]::GetEncoding('utf-32BE')"
-                                                                      : "[Text.Encoding]::Unicode";
-    std::string command = run.input_path == standard_input_path ? "... | " : "";
-    command.append("powershell -c \"$b = [Text.Encoding]::UTF8.GetBytes((New-Object IO.StreamReader(");
-    command.append(source).append(", ").append(dotnet_encoding).append(")).ReadToEnd()); ");
-    command.append("[Console]::OpenStandardOutput().Write($b, 0, $b.Length)\"");
-    return command;
-}
-
 // Reads a compressed input decompressed, as its decompressing command
 // would write it; refuses an archive, or a format this build does not read,
 // naming the command that reads it.
@@ -210,9 +186,9 @@ std::optional<run_failure> refuse_wide_text(run_state& run)
     const char* encoding = wide_text_encoding_of(run.input.chars().peek_chars(4));
     if (encoding == nullptr)
         return std::nullopt;
-    const std::string converting = platform::suggests_windows_commands()
-                                       ? windows_wide_text_converter(run, encoding)
-                                       : converting_input(run, std::string("iconv -f ") + encoding + " -t UTF-8");
+    const std::string converting =
+        (run.input_path == standard_input_path ? "... | " : "") +
+        platform::text_fix_command(platform::text_fix::wide_text_to_utf8, encoding, run.headrows, run.input_path);
     std::string reason = "it is ";
     reason.append(encoding).append(" text, not the bytes of a table; convert it first: ");
     reason.append(printable(suggested_command(run, converting)));

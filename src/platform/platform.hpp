@@ -208,11 +208,13 @@ enum class text_fix {
     marker_to_number,          // the marker given, as a field of a data row, into -9999
     second_row_by_tabs,        // the second header row parted by tabs, after a date heading of 00s
     end_of_file_bytes_dropped, // every byte 26 taken out
+    wide_text_to_utf8,         // the wide text of the encoding given written as UTF-8 bytes
 };
 // Returns a command of the system's shell (PowerShell on Windows) that
 // writes the table at path with the fix made, for a hint to pipe into this
-// tool; for "-" one that takes the table from a pipe. Text is the separator
-// or the marker; the data rows begin after the headrows header rows.
+// tool; for "-" one that takes the table from a pipe. Text is the separator,
+// the marker or the encoding (as iconv names it); the data rows begin after
+// the headrows header rows.
 std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path);
 // Tells whether the commands this tool suggests are for Windows, which has
 // none of the POSIX tools (zcat, unzip, iconv, tr): PowerShell, tar and

@@ -465,6 +465,9 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
         command = "tr -d '\\032'";
         reads_standard_input = true;
         break;
+    case text_fix::wide_text_to_utf8:
+        command = "iconv -f " + std::string(text) + " -t UTF-8";
+        break;
     }
     if (path == "-")
         return command;

@@ -577,6 +577,21 @@ std::string regex_escaped(std::string_view text)
     return escaped;
 }
 
+// The PowerShell command, for cmd, that writes the wide text of the encoding
+// given (as iconv names it) as UTF-8: as bytes, which the console's code
+// page would change as text.
+std::string wide_text_command(std::string_view encoding, const std::string& path)
+{
+    const std::string source = path == "-" ? "[Console]::OpenStandardInput()" : powershell_quoted(path);
+    const std::string_view dotnet_encoding = encoding == "UTF-16BE"   ? "[Text.Encoding]::BigEndianUnicode"
+                                             : encoding == "UTF-32LE" ? "[Text.Encoding]::UTF32"
+                                             : encoding == "UTF-32BE" ? "[Text.Encoding]::GetEncoding('utf-32BE')"
+                                                                      : "[Text.Encoding]::Unicode";
+    std::string command = "powershell -c \"$b = [Text.Encoding]::UTF8.GetBytes((New-Object IO.StreamReader(";
+    command.append(source).append(", ").append(dotnet_encoding).append(")).ReadToEnd()); ");
+    return command.append("[Console]::OpenStandardOutput().Write($b, 0, $b.Length)\"");
+}
+
 } // namespace
 
 std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path)
@@ -604,6 +619,8 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
     case text_fix::end_of_file_bytes_dropped:
         step = "ForEach-Object { $_ -replace [char]26, '' }";
         break;
+    case text_fix::wide_text_to_utf8:
+        return wide_text_command(text, path); // a command for cmd, not a pipeline step
     }
     return path == "-" ? step : "Get-Content " + powershell_quoted(path) + " | " + step;
 }
