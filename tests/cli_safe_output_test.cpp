@@ -419,6 +419,12 @@ TEST_F(SafeOutput, FolderThatTakesNoNewFileIsWrittenInPlace)
 TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
 {
     SKIP_FOR_WINDOWS_PROGRAM("POSIX signals and FIFOs");
+#ifdef QORVALEN_THREAD_SANITIZED
+    // That runtime takes every signal first and hands it on later, and now
+    // and then fails on one itself (a segmentation fault in place of the
+    // signal sent); the normal and address-sanitized runs test the tool.
+    GTEST_SKIP() << "the thread sanitizer's runtime delivers the signals";
+#endif
     const std::string rows = long_table(1);
     // Every signal sent to end a process whose default does so; SIGKILL cannot
     // be caught, and SIGXFSZ is left to make a too-large write fail.
