@@ -48,11 +48,12 @@ run_settings read_settings()
 {
     run_settings settings;
     const long long threads = bounded_setting("QORVALEN_THREADS", max_threads);
-    // By default the processors this process may use that the machine's
-    // load leaves idle, up to where the threads stop gaining: many runs at
-    // once (xargs -P) then take one thread each rather than fight.
-    const int idle = platform::usable_processors() - platform::busy_processors();
-    settings.pool.threads = threads > 0 ? static_cast<int>(threads) : std::clamp(idle, 1, max_default_threads);
+    // By default every processor this process may use, up to where the
+    // threads stop gaining. Not fewer on a busy machine: the scheduler shares
+    // a contended machine by runnable threads, so fewer threads only give
+    // the other work a larger share (bench/README.md).
+    const int usable = platform::usable_processors();
+    settings.pool.threads = threads > 0 ? static_cast<int>(threads) : std::clamp(usable, 1, max_default_threads);
     if (const long long chunk_bytes = bounded_setting("QORVALEN_CHUNK_BYTES", max_chunk_bytes); chunk_bytes > 0) {
         settings.pool.chunk_bytes = static_cast<std::size_t>(chunk_bytes);
         settings.pool.chunk_bytes_set = true;

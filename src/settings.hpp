@@ -22,8 +22,7 @@ constexpr long long max_chunk_bytes = 8 * 1024 * 1024;
 constexpr long long max_block_bytes = 1024 * 1024;
 
 // Reads QORVALEN_THREADS (the converting threads; by default one for each
-// processor this process may run on that the machine's load leaves idle,
-// at least 1 and at most 8), QORVALEN_CHUNK_BYTES and
+// processor this process may run on, at most 8), QORVALEN_CHUNK_BYTES and
 // QORVALEN_BLOCK_BYTES (settings for tests: the chunk size, which also
 // shares small tables, and the bytes of one read), each from 1 to its
 // maximum above. A value that is not a positive whole number is named in a

@@ -191,11 +191,8 @@ void open_closed_standard_descriptors() noexcept;
 // Tells whether a stream, or a descriptor, is a terminal.
 bool is_terminal(std::FILE* stream) noexcept;
 bool is_terminal(int descriptor) noexcept;
-// The processors this process may run on, and how many of the machine's are
-// busy already (the load of the last minute, rounded down; 0 where the
-// system keeps no such count).
+// The processors this process may run on.
 int usable_processors() noexcept;
-int busy_processors() noexcept;
 // How a command this tool suggests names it, and a word as the system's
 // shell reads it back: as it is when no character in it is special, else
 // quoted (single quotes for a POSIX shell, double quotes for cmd).

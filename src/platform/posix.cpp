@@ -400,12 +400,6 @@ int usable_processors() noexcept
     return sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
 }
 
-int busy_processors() noexcept
-{
-    double load = 0;
-    return getloadavg(&load, 1) == 1 && load > 0 ? static_cast<int>(load) : 0;
-}
-
 std::string error_text(int error)
 {
     return std::strerror(error);

@@ -518,11 +518,6 @@ int usable_processors() noexcept
     return std::popcount(static_cast<std::uint64_t>(process));
 }
 
-int busy_processors() noexcept
-{
-    return 0; // Windows keeps no load average
-}
-
 std::string error_text(int error)
 {
     return std::strerror(error);
