@@ -184,4 +184,151 @@ TEST(FixedFormat, FastFormAgreesWithTheExactPath)
     EXPECT_GT(fast_taken, count / 2); // the fast form was the one tested
 }
 
+// The text of the long way, for comparison.
+std::string exactly(double value, int decimals)
+{
+    char text[qorvalen::fixed_format_size(17)];
+    return std::string(text, qorvalen::format_fixed_exactly(value, decimals, text, std::end(text)));
+}
+
+// Tells whether the fast form takes the value at the decimals, and checks
+// what it writes then against the long way.
+bool fast_form_agrees(double value, int decimals)
+{
+    char text[qorvalen::fixed_format_size(17)];
+    char* const end = decimals == 5 ? qorvalen::format_fixed_fast<5>(value, text)
+                                    : qorvalen::format_fixed_fast<3>(value, text);
+    if (end != nullptr) {
+        EXPECT_EQ(std::string(text, end), exactly(value, decimals)) << std::hexfloat << value << " at " << decimals;
+    }
+    EXPECT_EQ(formatted(value, decimals), exactly(value, decimals)) << std::hexfloat << value << " at " << decimals;
+    return end != nullptr;
+}
+
+TEST(FixedFormat, FastFormTakesWhatItCanDecide)
+{
+    const double subnormal = std::numeric_limits<double>::denorm_min();
+    const double two_to_34 = std::ldexp(1.0, 34);
+    struct range_case {
+        double value;
+        bool fast; // at 3 and at 5 decimals
+    };
+    // value                                        fast
+    const range_case cases[] = {
+        // With 19 bits of fraction the bound check leaves a quarter of a
+        // unit either side of a whole one; with 18 none, so from 2^34 on
+        // everything goes the exact way.
+        {two_to_34 - 1.0,                              true},
+        {two_to_34 - std::ldexp(1.0, -19),             true},  // 0.81 of a unit at 5 decimals
+        {two_to_34,                                    false},
+        {1e20,                                         false},
+        {std::ldexp(1.0, -11),                         true},  // the last whose fraction fits a word
+        {std::nextafter(std::ldexp(1.0, -11), 0.0),    true},  // the first that needs two
+        {std::ldexp(1.0, -75),                         true},  // the last shift the product holds
+        {std::ldexp(1.0, -76),                         true},  // rounds to nothing at once
+        {std::numeric_limits<double>::min(),           true},  // the smallest normal
+        {subnormal,                                    false}, // subnormals, zeros, negatives, inf
+        {std::numeric_limits<double>::min() - subnormal, false},
+        {0.0,                                          false},
+        {-0.0,                                         false},
+        {-0.25,                                        false},
+        {std::numeric_limits<double>::infinity(),      false},
+        {0.25,                                         true},
+    };
+    for (const range_case& c : cases)
+        for (int decimals : {3, 5})
+            EXPECT_EQ(fast_form_agrees(c.value, decimals), c.fast) << std::hexfloat << c.value << " at " << decimals;
+
+    struct decimals_case {
+        double value;
+        int decimals;
+        bool fast;
+    };
+    // value                                  decimals  fast
+    const decimals_case at_decimals[] = {
+        {two_to_34 - std::ldexp(1.0, -18),       5,     false}, // 0.62 of a unit
+        {two_to_34 - std::ldexp(1.0, -18),       3,     true},  // 0.996
+        {0.0625,                                 3,     false}, // an exact half
+        {0.0625,                                 5,     true},
+        {0.015625,                               5,     false},
+        {0.015625,                               3,     true},
+    };
+    for (const decimals_case& c : at_decimals)
+        EXPECT_EQ(fast_form_agrees(c.value, c.decimals), c.fast) << std::hexfloat << c.value << " at " << c.decimals;
+}
+
+TEST(FixedFormat, FastFormAgreesOnItsHardestValues)
+{
+    std::mt19937_64 random(13);
+    long taken = 0;
+    long checked = 0;
+    auto check = [&](double value) {
+        for (int decimals : {3, 5}) {
+            taken += fast_form_agrees(value, decimals);
+            ++checked;
+        }
+    };
+    // The number written, read as the nearest double, and the doubles
+    // beside it.
+    auto check_tie = [&](const std::string& text) {
+        const double tie = std::strtod(text.c_str(), nullptr);
+        check(tie);
+        check(std::nextafter(tie, 0.0));
+        check(std::nextafter(tie, std::numeric_limits<double>::infinity()));
+    };
+    auto random_digits = [&](std::size_t count) {
+        std::string digits;
+        while (digits.size() < count)
+            digits += static_cast<char>('0' + random() % 10);
+        return digits;
+    };
+    for (int length = 1; length <= 20; ++length) {
+        const double power = std::pow(10.0, length - 1);
+        // Every integer part length, and each side of each power of ten.
+        for (double value : {power, power * 10.0})
+            for (double side : {0.0, std::numeric_limits<double>::infinity()})
+                for (double near = value, step = 0; step < 4; ++step, near = std::nextafter(near, side))
+                    check(near);
+        // Ties at the decimals as written, "I.ddd5" and "I.ddddd5" with the
+        // integer part of this length; the units that carry into a new
+        // digit, "9.9995" and "9.999995" to "99999999999.999995", among them.
+        for (long i = 0; i < test_support::sweep_size(2000); ++i) {
+            const std::size_t decimals = i % 2 == 0 ? 3 : 5;
+            const auto integer_length = static_cast<std::size_t>(length);
+            if (i < 2)
+                check_tie(std::string(integer_length, '9').append(".").append(decimals, '9').append("5"));
+            else
+                check_tie(std::string(1, static_cast<char>('1' + random() % 9))
+                              .append(random_digits(integer_length - 1))
+                              .append(".")
+                              .append(random_digits(decimals))
+                              .append("5"));
+            check(power * (1.0 + std::uniform_real_distribution<double>(0.0, 9.0)(random)));
+        }
+    }
+    // Ties below 1, "0.0005" to "0.999995", where the fraction takes two
+    // words below 2^-11.
+    for (long i = 0; i < test_support::sweep_size(2000); ++i) {
+        const std::size_t decimals = i % 2 == 0 ? 3 : 5;
+        const std::size_t zeros = static_cast<std::size_t>(i / 2) % decimals;
+        check_tie(std::string("0.").append(zeros, '0').append(random_digits(decimals - zeros)).append("5"));
+    }
+    // Ties at the 17th significant digit: odd multiples of 2^-(18 - L) with
+    // an integer part of L digits have exactly 18 significant digits, the
+    // last a 5, so the 17-digit form rounds them to even.
+    for (int length = 1; length <= 11; ++length) {
+        const int exponent = 18 - length;
+        const double low = std::pow(10.0, length - 1);
+        for (long i = 0; i < test_support::sweep_size(2000); ++i) {
+            const double whole = low * (1.0 + std::uniform_real_distribution<double>(0.0, 8.9)(random));
+            const double odd = std::floor(std::ldexp(whole, exponent) / 2) * 2 + 1;
+            check(std::ldexp(odd, -exponent));
+        }
+    }
+    // Subnormals: all the exact way.
+    for (long i = 0; i < test_support::sweep_size(2000); ++i)
+        check(std::bit_cast<double>(random() % (std::uint64_t{1} << 52)));
+    EXPECT_GT(taken, checked / 3); // the fast form was the one tested where it can be
+}
+
 } // namespace
