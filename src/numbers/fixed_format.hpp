@@ -66,14 +66,17 @@ inline char* write_small_integer(std::uint32_t value, char* out) noexcept
 // Returns the eight decimal digits of a number below 10^8 as characters,
 // the first in the lowest byte, worked out in the lanes of one word: the
 // number splits into two halves of four digits, each into two pairs, each
-// pair into two digits, by multiplying with scaled reciprocals.
+// pair into two digits, by multiplying with scaled reciprocals. Each split
+// of x into q = x / d and x - q * d a lane higher is one multiply-add,
+// (x << lane) + q * (1 - (d << lane)), as the lanes do not overlap.
 inline std::uint64_t eight_digit_characters(std::uint32_t value) noexcept
 {
-    std::uint64_t lanes = value / 10000 | std::uint64_t{value % 10000} << 32;
+    const std::uint64_t thousands = value / 10000;
+    std::uint64_t lanes = (std::uint64_t{value} << 32) + thousands * (1 - (std::uint64_t{10000} << 32));
     const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL; // x / 100 for x < 10^4
-    lanes = hundreds | (lanes - hundreds * 100) << 16;
+    lanes = (lanes << 16) + hundreds * (1 - (std::uint64_t{100} << 16));
     const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000FULL; // x / 10 for x < 100
-    lanes = tens | (lanes - tens * 10) << 8;
+    lanes = (lanes << 8) + tens * (1 - (std::uint64_t{10} << 8));
     return lanes + 0x3030303030303030ULL;
 }
 
