@@ -161,37 +161,38 @@ template <int decimals>
     using fixed_detail::uint128;
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const int biased_exponent = static_cast<int>(bits >> 52); // with the sign bit: negatives fail below
-    if (biased_exponent == 0)
-        return nullptr;
     const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int shift = 1075 - biased_exponent;
-    constexpr int min_shift = 18; // below it the integer part may not fit, nor the test below hold
+    // Below 19 the integer part may not fit, and the test below would take
+    // every fraction (at 18 its bound is one half).
+    constexpr int min_shift = 19;
     constexpr int max_shift = 127;
-    if (shift < min_shift)
-        return nullptr;
-    if (shift > max_shift) // value * 10^decimals is below 2^(53 + 17 - 128): it rounds to 0
-        return fixed_detail::write_units<decimals>(0, out);
     const uint128 scaled = uint128{mantissa} * fixed_detail::power_of_ten(decimals);
-    std::uint64_t units;
-    if (shift < 64) {
-        // The common case, in 64-bit halves: the fraction is moved to the top
-        // of a word, where one half is 2^63 and 2^17 units are 2^(81 - s).
+    if (shift >= min_shift && shift < 64) [[likely]] {
+        // The common case (values from 2^-11 to 2^34), with one test of the
+        // exponent, in 64-bit halves: the fraction is moved to the top of a
+        // word, where one half is 2^63 and 2^17 units are 2^(81 - s).
         const auto low = static_cast<std::uint64_t>(scaled);
         const auto high = static_cast<std::uint64_t>(scaled >> 64);
         const std::uint64_t fraction = low << (64 - shift);
         constexpr std::uint64_t half = std::uint64_t{1} << 63;
-        const std::uint64_t distance = fraction > half ? fraction - half : half - fraction;
-        if (distance <= std::uint64_t{1} << (81 - shift))
+        const std::uint64_t bound = std::uint64_t{1} << (81 - shift);
+        if (fraction - (half - bound) <= 2 * bound) // within the bound of one half
             return nullptr;
-        units = (high << (64 - shift) | low >> shift) + (fraction > half ? 1 : 0);
-    } else {
-        const uint128 fraction = scaled & ((uint128{1} << shift) - 1);
-        const uint128 half = uint128{1} << (shift - 1);
-        const uint128 distance = fraction > half ? fraction - half : half - fraction;
-        if (distance <= uint128{1} << 17)
-            return nullptr;
-        units = static_cast<std::uint64_t>(scaled >> shift) + (fraction > half ? 1 : 0);
+        // Away from the half, the fraction is above it when its top bit is set.
+        const std::uint64_t units = (high << (64 - shift) | low >> shift) + (fraction >> 63);
+        return fixed_detail::write_units<decimals>(units, out);
     }
+    if (biased_exponent == 0 || shift < min_shift)
+        return nullptr;
+    if (shift > max_shift) // value * 10^decimals is below 2^(53 + 17 - 128): it rounds to 0
+        return fixed_detail::write_units<decimals>(0, out);
+    const uint128 fraction = scaled & ((uint128{1} << shift) - 1);
+    const uint128 half = uint128{1} << (shift - 1);
+    const uint128 distance = fraction > half ? fraction - half : half - fraction;
+    if (distance <= uint128{1} << 17)
+        return nullptr;
+    const std::uint64_t units = static_cast<std::uint64_t>(scaled >> shift) + (fraction > half ? 1 : 0);
     return fixed_detail::write_units<decimals>(units, out);
 }
 
