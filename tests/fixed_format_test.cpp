@@ -7,7 +7,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -182,6 +184,30 @@ TEST(FixedFormat, FastFormAgreesWithTheExactPath)
         fast_taken += qorvalen::format_fixed_fast<5>(value, fast) != nullptr;
     }
     EXPECT_GT(fast_taken, count / 2); // the fast form was the one tested
+}
+
+TEST(FixedFormat, EightDigitsAreTheSameInEveryForm)
+{
+    // The form this processor prints with, the one for processors without
+    // SSE2, and the digits as "%08u" writes them: every number below 10^5,
+    // each side of each power of ten, and random ones.
+    std::mt19937_64 random(17);
+    auto check = [](std::uint32_t value) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08u", static_cast<unsigned>(value));
+        std::uint64_t expected;
+        std::memcpy(&expected, text, 8);
+        ASSERT_EQ(qorvalen::fixed_detail::eight_digit_characters(value), expected) << value;
+        ASSERT_EQ(qorvalen::fixed_detail::eight_digit_characters_in_word(value), expected) << value;
+    };
+    for (std::uint32_t value = 0; value < 100'000; ++value)
+        check(value);
+    for (std::uint32_t power = 10; power <= 100'000'000; power *= 10)
+        for (std::uint32_t value : {power - 1, power, power + 1})
+            if (value < 100'000'000)
+                check(value);
+    for (long i = 0; i < test_support::sweep_size(200'000); ++i)
+        check(static_cast<std::uint32_t>(random() % 100'000'000));
 }
 
 // The text of the long way, for comparison.

@@ -68,14 +68,27 @@ inline char* write_small_integer(std::uint32_t value, char* out) noexcept
 }
 
 // Returns the eight decimal digits of a number below 10^8 as characters,
-// the first in the lowest byte. The number splits into two halves of four
-// digits; with SSE2 (every x86-64) each half is copied into four 16-bit
-// lanes, each lane divided by its power of ten with a scaled reciprocal
-// (10^3, 10^2, 10 and 1), and the tens of the lane before taken off. Elsewhere
-// the halves split in the lanes of one word, each into two pairs, each pair
-// into two digits; each split of x into q = x / d and x - q * d a lane higher
-// is one multiply-add, (x << lane) + q * (1 - (d << lane)), as the lanes do
-// not overlap.
+// the first in the lowest byte, worked out in the lanes of one word: the
+// number splits into two halves of four digits, each into two pairs, each
+// pair into two digits, by multiplying with scaled reciprocals. Each split of
+// x into q = x / d and x - q * d a lane higher is one multiply-add,
+// (x << lane) + q * (1 - (d << lane)), as the lanes do not overlap. The form
+// for processors without SSE2.
+inline std::uint64_t eight_digit_characters_in_word(std::uint32_t value) noexcept
+{
+    const std::uint64_t thousands = value / 10000;
+    std::uint64_t lanes = (std::uint64_t{value} << 32) + thousands * (1 - (std::uint64_t{10000} << 32));
+    const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL; // x / 100 for x < 10^4
+    lanes = (lanes << 16) + hundreds * (1 - (std::uint64_t{100} << 16));
+    const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000FULL; // x / 10 for x < 100
+    lanes = (lanes << 8) + tens * (1 - (std::uint64_t{10} << 8));
+    return lanes + 0x3030303030303030ULL;
+}
+
+// eight_digit_characters_in_word, with SSE2 (every x86-64) in fewer steps:
+// the two halves of four digits are each copied into four 16-bit lanes,
+// each lane divided by its power of ten (10^3, 10^2, 10 and 1) with a scaled
+// reciprocal, and ten times the lane before taken off.
 inline std::uint64_t eight_digit_characters(std::uint32_t value) noexcept
 {
 #if defined(__SSE2__)
@@ -83,7 +96,7 @@ inline std::uint64_t eight_digit_characters(std::uint32_t value) noexcept
     // x / 10^4 as x * ceil(2^45 / 10^4) >> 45, and x - 10^4 * that.
     const __m128i high = _mm_srli_epi64(_mm_mul_epu32(number, _mm_set1_epi32(static_cast<int>(0xD1B71759U))), 45);
     const __m128i low = _mm_sub_epi32(number, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
-    // Each half times 4 in four lanes, then x / 10^k as two high products:
+    // Each half, times 4, in four lanes, then x / 10^k as two high products:
     // 8389 / 2^23 ~ 1/1000, 5243 / 2^19 ~ 1/100, 13108 / 2^17 ~ 1/10, 2^15 / 2^15.
     const __m128i halves = _mm_slli_epi64(_mm_unpacklo_epi16(high, low), 2);
     const __m128i pairs = _mm_unpacklo_epi16(halves, halves);
@@ -95,13 +108,7 @@ inline std::uint64_t eight_digit_characters(std::uint32_t value) noexcept
     const __m128i characters = _mm_add_epi8(_mm_packus_epi16(digits, digits), _mm_set1_epi8('0'));
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(characters));
 #else
-    const std::uint64_t thousands = value / 10000;
-    std::uint64_t lanes = (std::uint64_t{value} << 32) + thousands * (1 - (std::uint64_t{10000} << 32));
-    const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007FULL; // x / 100 for x < 10^4
-    lanes = (lanes << 16) + hundreds * (1 - (std::uint64_t{100} << 16));
-    const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000FULL; // x / 10 for x < 100
-    lanes = (lanes << 8) + tens * (1 - (std::uint64_t{10} << 8));
-    return lanes + 0x3030303030303030ULL;
+    return eight_digit_characters_in_word(value);
 #endif
 }
 
