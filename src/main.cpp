@@ -8,6 +8,7 @@
 #include "numbers/leading_integer.hpp"
 #include "outcome.hpp"
 #include "platform/platform.hpp"
+#include "rows/path_counts.hpp"
 #include "rows/row_shape.hpp"
 #include "settings.hpp"
 #include "streams/compressed_formats.hpp"
@@ -464,6 +465,7 @@ int qorvalen_main(int argc, char** argv)
     run_state run;
     run_findings found;
     const std::optional<run_failure> failed = run_tool(run, argc, argv, found);
+    print_path_counts();
     const platform::run_ending ending = outcome_of(failed, found);
     platform::say_closing_words(ending);
     return ending.status;

@@ -3,6 +3,7 @@
 #include "numbers/fixed_format.hpp"
 #include "rows/date_fields.hpp"
 #include "rows/field_cache.hpp"
+#include "rows/path_counts.hpp"
 #include "rows/plain_fields.hpp"
 
 #include <chrono>
@@ -24,10 +25,16 @@ std::string_view write_converted_value(double value, text_output& out)
     char* const text = out.room(converted_room);
     text[0] = '\t';
     char* end = text + 2;
-    if (value > 0.0)
-        end = format_fixed(1.0 / value, reciprocal_decimals, text + 1, text + converted_room);
-    else
+    if (!(value > 0.0)) {
         text[1] = '0';
+        count_path(value_path::written_as_zero);
+    } else if (char* const fast_end = format_fixed_fast<reciprocal_decimals>(1.0 / value, text + 1)) {
+        end = fast_end;
+        count_path(value_path::printed_fast);
+    } else {
+        end = format_fixed_exactly(1.0 / value, reciprocal_decimals, text + 1, text + converted_room);
+        count_path(value_path::printed_exactly);
+    }
     out.wrote(end);
     return {text + 1, static_cast<std::size_t>(end - text - 1)};
 }
@@ -56,6 +63,7 @@ bool convert_value(text_input& in, text_output& out, field_cache& cache)
     double value = 0.0;
     if (!in.read_real(value))
         return false;
+    count_path(value_path::general_read);
     const std::string_view text = write_converted_value(value, out);
     if (field.bytes != 0 && in.chars().ahead().next == field.end)
         cache.store(field.bytes, text.data(), text.size());

@@ -3,6 +3,7 @@
 #include "numbers/fixed_format.hpp"
 #include "numbers/plain_number.hpp"
 #include "rows/findings.hpp"
+#include "rows/path_counts.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +51,7 @@ std::int32_t write_known_fields(text_input& in, text_output& out, const field_ca
     }
     in.chars().skip_to(next);
     out.wrote(written);
+    count_path(value_path::cache, done);
     return done;
 }
 
@@ -101,12 +103,15 @@ void write_reciprocals(const double* values, const std::uint64_t* keys, std::int
 
     // The texts.
     char* written = out.room(static_cast<std::size_t>(taken) * fast_room);
+    std::int32_t zeros = 0;
+    std::int32_t exact = 0;
     for (std::int32_t at = 0; at < taken; ++at) {
         *written = '\t';
         char* text = written + 1;
         if (!(values[at] > 0.0)) {
             *text = '0';
             written = text + 1;
+            ++zeros;
         } else if (char* const fast_end = format_fixed_fast<reciprocal_decimals>(reciprocals[at], text)) {
             written = fast_end;
         } else {
@@ -117,11 +122,15 @@ void write_reciprocals(const double* values, const std::uint64_t* keys, std::int
             *written = '\t';
             text = written + 1;
             written = format_fixed_exactly(reciprocals[at], reciprocal_decimals, text, written + exact_room);
+            ++exact;
         }
         if (keys[at] != 0)
             cache.store(keys[at], text, static_cast<std::size_t>(written - text));
     }
     out.wrote(written);
+    count_path(value_path::written_as_zero, zeros);
+    count_path(value_path::printed_exactly, exact);
+    count_path(value_path::printed_fast, taken - zeros - exact);
 }
 
 } // namespace
@@ -136,6 +145,7 @@ std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache&
     if (taken == 0)
         return 0;
     in.chars().skip_to(next);
+    count_path(value_path::plain_read, taken);
     write_reciprocals(values, keys, taken, out, cache);
     return taken;
 }
