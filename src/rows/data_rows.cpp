@@ -198,23 +198,13 @@ row_step continue_row(row_converter& c, row_in_progress& row)
     text_input& in = c.in;
     const std::int32_t count = c.columns.count;
     while (row.column < count) {
-        // Known and plain fields never pass a line end. Where the cache knew
-        // the fields before, the field it stopped at is most likely alone,
-        // with known ones after it: it is read the general way.
-        const std::int32_t known = write_known_fields(in, c.out, c.cache, count - row.column);
-        row.column += known;
-        row.values_on_its_line += row.on_its_line ? known : 0;
+        // The fast way never passes a line end; a field it does not take is
+        // read the general way.
+        const std::int32_t fast = convert_fast_fields(in, c.out, c.cache, count - row.column);
+        row.column += fast;
+        row.values_on_its_line += row.on_its_line ? fast : 0;
         if (row.column == count)
             break;
-        if (known == 0) {
-            const std::int32_t plain = convert_plain_fields(in, c.out, c.cache, count - row.column);
-            row.column += plain;
-            row.values_on_its_line += row.on_its_line ? plain : 0;
-            if (plain > 0) {
-                row.last_value_decimal_comma = note_decimal_comma(in, c.found);
-                continue;
-            }
-        }
         const bool read = convert_value(in, c.out, c.cache);
         // The line ends passed on the way to the value count also when the
         // row waits at a cut for the rest of the input.

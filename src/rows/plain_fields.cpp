@@ -12,9 +12,8 @@ namespace qorvalen {
 
 namespace {
 
-// Fields converted in one go at most: known ones, and plain ones.
-constexpr std::int32_t max_known_run = 256;
-constexpr std::int32_t max_run = 64;
+// Fields converted in one go at most.
+constexpr std::int32_t max_run = 256;
 // Bytes a field needs before the end of the buffer: the short field's word
 // with room to spare. The fast read may look further, into the padding.
 constexpr std::ptrdiff_t field_margin = 32;
@@ -29,125 +28,87 @@ bool is_blank(char c) noexcept
     return c == ' ' || c == '\t';
 }
 
+// What the fields of a run went through, for the path counts.
+struct run_paths {
+    std::int32_t plain = 0;
+    std::int32_t zeros = 0;
+    std::int32_t exact = 0;
+};
+
+// Writes a tab and what the value read becomes: its reciprocal, printed the
+// fast way when that is certain and the exact way otherwise, or 0. The room
+// at written holds fast_room bytes and then room_after; when the exact way
+// is taken, room for it and room_after is asked for anew. Returns the end of
+// the text, and sets text to its start, after the tab.
+char* write_reciprocal(double value, char* written, std::size_t room_after, text_output& out, char*& text,
+                       run_paths& paths)
+{
+    *written = '\t';
+    text = written + 1;
+    if (!(value > 0.0)) {
+        *text = '0';
+        ++paths.zeros;
+        return text + 1;
+    }
+    const double reciprocal = 1.0 / value;
+    if (char* const fast_end = format_fixed_fast<reciprocal_decimals>(reciprocal, text))
+        return fast_end;
+    // Near a rounding boundary, or huge.
+    out.wrote(written);
+    written = out.room(exact_room + room_after);
+    *written = '\t';
+    text = written + 1;
+    ++paths.exact;
+    return format_fixed_exactly(reciprocal, reciprocal_decimals, text, written + exact_room);
+}
+
 } // namespace
 
-std::int32_t write_known_fields(text_input& in, text_output& out, const field_cache& cache, std::int32_t count)
+std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
 {
-    const std::int32_t run = std::min(count, max_known_run);
+    const std::int32_t run = std::min(count, max_run);
     const text_window ahead = in.chars().ahead();
     const char* next = ahead.next;
     const char* const end = ahead.end;
-    char* written = out.room(static_cast<std::size_t>(run) * (1 + field_cache::max_text));
+    char* written = out.room(static_cast<std::size_t>(run) * fast_room);
+    run_paths paths;
     std::int32_t done = 0;
     for (; done < run; ++done) {
         const short_field field = short_field_at(next, end);
         const field_cache::entry* known = field.bytes != 0 ? cache.find(field.bytes) : nullptr;
-        if (known == nullptr)
-            break;
-        *written = '\t';
-        std::memcpy(written + 1, known->text, field_cache::max_text);
-        written += 1 + known->length();
-        next = field.end;
-    }
-    in.chars().skip_to(next);
-    out.wrote(written);
-    count_path(value_path::cache, done);
-    return done;
-}
-
-namespace {
-
-// Finds the next plain fields, up to limit, and reads them into values,
-// keeping in keys those read whole as short fields (else 0). A line end or
-// other white space ends the run, as the one-at-a-time reads count lines,
-// and so does a field the cache knows. Returns how many it read, and sets
-// next past the last.
-std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std::int32_t limit, std::uint64_t* keys,
-                               double* values, const char*& next)
-{
-    next = ahead.next;
-    const char* const end = ahead.end;
-    std::int32_t taken = 0;
-    while (taken < limit) {
-        const char* field = next;
-        while (field < end && is_blank(*field))
-            ++field;
-        if (end - field < field_margin || is_white_space(*field))
-            break;
-        const short_field bytes = short_field_from(field, end);
-        if (bytes.bytes != 0 && cache.find(bytes.bytes) != nullptr)
-            break;
-        const char* const stop = parse_plain_decimal_padded(field, end, values[taken]);
-        if (stop == nullptr)
-            break;
-        keys[taken] = stop == bytes.end ? bytes.bytes : 0;
-        next = stop;
-        ++taken;
-        // A field that is not followed by a blank ends the run: what comes
-        // next is read the general way.
-        if (!is_blank(*next))
-            break;
-    }
-    return taken;
-}
-
-// Writes what the taken values become, a tab before each, and keeps the
-// texts of those with a key in the cache.
-void write_reciprocals(const double* values, const std::uint64_t* keys, std::int32_t taken, text_output& out,
-                       field_cache& cache)
-{
-    // The reciprocals, each apart from the others.
-    double reciprocals[max_run];
-    for (std::int32_t at = 0; at < taken; ++at)
-        reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
-
-    // The texts.
-    char* written = out.room(static_cast<std::size_t>(taken) * fast_room);
-    std::int32_t zeros = 0;
-    std::int32_t exact = 0;
-    for (std::int32_t at = 0; at < taken; ++at) {
-        *written = '\t';
-        char* text = written + 1;
-        if (!(values[at] > 0.0)) {
-            *text = '0';
-            written = text + 1;
-            ++zeros;
-        } else if (char* const fast_end = format_fixed_fast<reciprocal_decimals>(reciprocals[at], text)) {
-            written = fast_end;
-        } else {
-            // Near a rounding boundary, or huge: the exact way, with room
-            // for it and the fields after it.
-            out.wrote(written);
-            written = out.room(exact_room + static_cast<std::size_t>(taken - at - 1) * fast_room);
+        if (known != nullptr) {
             *written = '\t';
-            text = written + 1;
-            written = format_fixed_exactly(reciprocals[at], reciprocal_decimals, text, written + exact_room);
-            ++exact;
+            std::memcpy(written + 1, known->text, field_cache::max_text);
+            written += 1 + known->length();
+            next = field.end;
+            continue;
         }
-        if (keys[at] != 0)
-            cache.store(keys[at], text, static_cast<std::size_t>(written - text));
+        // Not known: read the plain way, when the field is plain and white
+        // space ends it, so that the read keeps to the field and no decimal
+        // comma can follow it.
+        const char* const start = next + is_blank(*next);
+        if (end - start < field_margin || is_white_space(*start))
+            break;
+        double value = 0.0;
+        const char* const stop = parse_plain_decimal_padded(start, end, value);
+        if (stop == nullptr || !is_white_space(*stop))
+            break;
+        char* text = nullptr;
+        written = write_reciprocal(value, written, static_cast<std::size_t>(run - done - 1) * fast_room, out, text,
+                                   paths);
+        if (field.bytes != 0 && stop == field.end)
+            cache.store(field.bytes, text, static_cast<std::size_t>(written - text));
+        next = stop;
+        ++paths.plain;
     }
-    out.wrote(written);
-    count_path(value_path::written_as_zero, zeros);
-    count_path(value_path::printed_exactly, exact);
-    count_path(value_path::printed_fast, taken - zeros - exact);
-}
-
-} // namespace
-
-std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
-{
-    std::uint64_t keys[max_run]; // short fields read whole, to keep in the cache
-    double values[max_run];
-    const char* next = nullptr;
-    const std::int32_t taken =
-        read_plain_fields(in.chars().ahead(), cache, std::min(count, max_run), keys, values, next);
-    if (taken == 0)
-        return 0;
     in.chars().skip_to(next);
-    count_path(value_path::plain_read, taken);
-    write_reciprocals(values, keys, taken, out, cache);
-    return taken;
+    out.wrote(written);
+    count_path(value_path::cache, done - paths.plain);
+    count_path(value_path::plain_read, paths.plain);
+    count_path(value_path::written_as_zero, paths.zeros);
+    count_path(value_path::printed_exactly, paths.exact);
+    count_path(value_path::printed_fast, paths.plain - paths.zeros - paths.exact);
+    return done;
 }
 
 } // namespace qorvalen
