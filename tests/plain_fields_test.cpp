@@ -75,18 +75,21 @@ std::string decimal(std::uint64_t digits, int decimals)
 }
 
 // Decimals whose reciprocals lie on a rounding boundary of the fifth
-// decimal, or within a unit in the last place of one: digits * m close to
+// decimal, or within a unit in the last place of one (the short ones are
+// kept in the cache, and known when they come again): digits * m close to
 // 2 * 10^(decimals + 5) for an odd m makes 10^decimals / digits close to m
 // half-units of 10^-5. There every rounding on the way decides the digits.
 TEST(PlainFields, ReciprocalsOnRoundingBoundariesAreTheValuesReciprocals)
 {
     std::vector<std::string> fields;
-    for (int decimals = 7; decimals <= 15; ++decimals) {
+    for (int decimals = 1; decimals <= 15; ++decimals) {
         const double target = 2 * std::pow(10.0, decimals + 5);
         for (std::uint64_t m = 1; m < 4000; m += 2) {
             const auto nearest = static_cast<std::uint64_t>(std::llround(target / static_cast<double>(m)));
             for (std::uint64_t digits = nearest - 2; digits <= nearest + 2; ++digits) {
                 if (digits < max_plain_digits)
+                    fields.push_back(decimal(digits, decimals));
+                if (decimals < 5 && digits < max_plain_digits)
                     fields.push_back(decimal(digits, decimals));
             }
         }
@@ -140,6 +143,96 @@ TEST(PlainFields, EveryPlainFormIsItsValuesReciprocal)
         const std::vector<std::string> some(fields.begin() + static_cast<std::ptrdiff_t>(first),
                                             fields.begin() + static_cast<std::ptrdiff_t>(std::min(first + 1000, fields.size())));
         ASSERT_EQ(convert_fast(some), expected_text(some)) << "from " << some.front();
+    }
+}
+
+// Fields the cache knows and fields it does not, one after the other in a
+// run: every short field is kept the first time and known after that, so
+// the runs go back and forth between the two ways. The fields are those
+// where a text kept or read could go wrong: ties of the fifth decimal
+// (1/6.4 = 0.15625), reciprocals just either side of one, near powers of
+// ten, the exponent's edges, signs, zeros and leading zeros.
+TEST(PlainFields, KnownAndUnknownFieldsMixedInARunAreTheValuesReciprocals)
+{
+    const std::vector<std::string> pool = {
+        "6.4", "64e-1", "0.64E1", "12.8", "1.28e+01", "0.32", "3.2", "160000", "6.25e-6", "0.000016", "1.6e-5",
+        "0.00003", "3e-5", "0.000033333", "1", "10", "100", "0.1", "0.01", "1e-5", "9.99995", "99999.5", "0.999995",
+        "1.00001", "0.99999", "1e22", "1E-22", "9.9e21", "1.5e-21", "-1", "-0", "-0.0", "+0", "0", "00", "-9999",
+        "-9999.0", "0000001.5", "007", "+2.5", "2.", ".5", "-.5", "146", "2", "9.218E+02", "3.0E+01", "2.5e-3",
+        "40.052", "0.1250000", "25.4000000", "0.0367570", "900719925474099.1", "9007199254740.991", "900719925474099",
+        "0.000000000000001", "1.234567890123456", "12345678901234.56"};
+    std::mt19937_64 random(25);
+    std::vector<std::string> fields;
+    for (int field = 0; field < 5000; ++field)
+        fields.push_back(pool[random() % pool.size()]);
+    for (std::size_t first = 0; first < fields.size(); first += 250) {
+        const std::vector<std::string> some(fields.begin() + static_cast<std::ptrdiff_t>(first),
+                                            fields.begin() + static_cast<std::ptrdiff_t>(first + 250));
+        ASSERT_EQ(convert_fast(some), expected_text(some)) << "from field " << first;
+    }
+}
+
+// Where the fast way stops: it takes a field only when it is sure to read
+// it as the general read does and white space ends it; the rest of the
+// row, from the field it left, is the general read's. A run also ends at a
+// line end and short of the buffer's end.
+TEST(PlainFields, FastWayStopsWhereTheGeneralReadDecides)
+{
+    struct stop_case {
+        std::string text;          // fields after the row's date fields
+        std::int32_t taken;        // fields the fast way converts
+        std::size_t padding = 64;  // readable bytes after the text
+    };
+    const std::vector<stop_case> cases = {
+        {"\t0.5\t2\t4\n", 3},
+        {"\t0.5\t1.5,3\t2\n", 1},    // a decimal comma
+        {"\t0.5\t1.5x\t2\n", 1},     // letters after the number
+        {"\t0.5\t0x10\t2\n", 1},     // hexadecimal
+        {"\t0.5\tinf\t2\n", 1},
+        {"\t0.5\tnan\t2\n", 1},
+        {"\t0.5\t1e\t2\n", 1},       // an exponent without digits
+        {"\t0.5\t1e+\t2\n", 1},
+        {"\t0.5\t1e1000\t2\n", 1},   // more than three exponent digits
+        {"\t0.5\t1e23\t2\n", 1},     // a power of ten past 10^22
+        {"\t0.5\t1.5e-22\t2\n", 1},
+        {"\t0.5\t9007199254740993\t2\n", 1}, // digits from 2^53 on
+        {"\t0.5\t123456789012345678\t2\n", 1},
+        {"\t0.5\t1234567890123456.5\t2\n", 1}, // 16 digits before the point
+        {"\t0.5\t-\t2\n", 1},
+        {"\t0.5\t+\t2\n", 1},
+        {"\t0.5\t.\t2\n", 1},
+        {"\t0.5\t--1\t2\n", 1},
+        {"\t0.5\t-+1\t2\n", 1},
+        {"\t0.5\t\t2\n", 1},         // two separators
+        {"\t0.5 \t2\n", 1},
+        {"\t0.5\t2\n\t4\n", 2},      // the line end
+        {"\t0.5\t2\r\n\t4\n", 2},    // CR LF
+        {"\t0.5\t2\f4\n", 2},         // other white space ends a field
+        {"\t0.5\t2\x01\t4\n", 1},     // a control byte does not
+        {"\t0.5\t2\t4\n", 0, 8},      // too near the buffer's end
+    };
+    for (const stop_case& c : cases) {
+        std::string text = c.text + std::string(c.padding, ' ');
+        qorvalen::feed source;
+        source.emplace<qorvalen::memory_feed>(text, 0, false);
+        text_input in;
+        in.open(source, text.size(), 1);
+        in.chars().peek_chars(text.size());
+        text_output out;
+        out.start_in_memory();
+        field_cache cache;
+        EXPECT_EQ(convert_fast_fields(in, out, cache, 3), c.taken) << c.text;
+        // What it wrote is the fields' reciprocals, and it stopped right
+        // after the last it took.
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        for (std::int32_t field = 0; field < c.taken; ++field) {
+            const std::size_t start = at + 1;
+            at = c.text.find_first_of(" \t\r\n\f", start);
+            fields.push_back(c.text.substr(start, at - start));
+        }
+        EXPECT_EQ(std::string(out.text()), expected_text(fields)) << c.text;
+        EXPECT_EQ(in.chars().chars_taken(), static_cast<std::int64_t>(at)) << c.text;
     }
 }
 
