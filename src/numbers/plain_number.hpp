@@ -75,9 +75,23 @@ inline std::uint64_t digits_value(std::uint64_t word, int count) noexcept
     return (((word & mask) * mul1) + (((word >> 16) & mask) * mul2)) >> 32;
 }
 
-// Powers of ten as integers, up to 10^8.
-inline constexpr std::uint64_t integer_powers_of_ten[] = {1,      10,      100,      1000,     10000,
-                                                          100000, 1000000, 10000000, 100000000};
+// Powers of ten as integers, up to 10^15.
+inline constexpr std::uint64_t integer_powers_of_ten[] = {1,
+                                                          10,
+                                                          100,
+                                                          1000,
+                                                          10000,
+                                                          100000,
+                                                          1000000,
+                                                          10000000,
+                                                          100000000,
+                                                          1000000000,
+                                                          10000000000,
+                                                          100000000000,
+                                                          1000000000000,
+                                                          10000000000000,
+                                                          100000000000000,
+                                                          1000000000000000};
 
 // Returns the value of the run of digits at p, read eight bytes at a time,
 // and sets count to its length; a count of 16 says the run is longer than
@@ -124,10 +138,7 @@ inline const char* parse_plain_decimal_padded(const char* p, const char* end, do
         if (decimals > max_run || integer_count + decimals > max_digits)
             return nullptr;
         // At most 17 digits: no overflow, the power is at most 10^15.
-        std::uint64_t scale = 1;
-        for (int left = decimals; left > 0; left -= 8)
-            scale *= plain_detail::integer_powers_of_ten[left < 8 ? left : 8];
-        digits = digits * scale + fraction;
+        digits = digits * plain_detail::integer_powers_of_ten[decimals] + fraction;
         p += 1 + decimals;
     }
     if (integer_count + decimals == 0 || integer_count > max_run || digits >= max_exact || p >= end)
