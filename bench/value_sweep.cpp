@@ -4,7 +4,7 @@
 //   value_sweep [COUNT] [SEED]      # default 10^8 fields, seed 1
 //
 // The fast side converts the fields as a row does: the field cache, the
-// plain read and the fast print, and where they stop the general read with
+// plain reads and the fast print, and where they stop the general read with
 // format_fixed. The exact side reads every field with strtod (correctly
 // rounded) and prints its reciprocal with format_fixed_exactly, or 0.
 // Prints the first difference, if any, and the counts; exits 1 on a
@@ -154,11 +154,14 @@ std::string convert_line(const std::string& line, std::size_t count, field_cache
     out.start_in_memory();
     std::size_t done = 0;
     while (done < count) {
-        const std::int32_t fast = convert_fast_fields(in, out, cache, static_cast<std::int32_t>(count - done));
+        const auto left = static_cast<std::int32_t>(count - done);
+        std::int32_t fast = convert_fast_fields(in, out, cache, left);
+        if (fast == 0)
+            fast = convert_plain_fields(in, out, cache, left);
         done += static_cast<std::size_t>(fast);
         counts.fast += static_cast<std::uint64_t>(fast);
-        if (done == count)
-            break;
+        if (fast > 0)
+            continue;
         double value = 0.0;
         if (!in.read_real(value))
             return "(no number at field " + std::to_string(done) + ")";

@@ -36,7 +36,9 @@ std::string convert_fast(const std::vector<std::string>& fields)
     const auto count = static_cast<std::int32_t>(fields.size());
     std::int32_t done = 0;
     while (done < count) {
-        const std::int32_t converted = convert_fast_fields(in, out, cache, count - done);
+        std::int32_t converted = convert_fast_fields(in, out, cache, count - done);
+        if (converted == 0)
+            converted = convert_plain_fields(in, out, cache, count - done);
         if (converted == 0)
             return "stopped before field " + std::to_string(done) + ": " + fields[static_cast<std::size_t>(done)];
         done += converted;

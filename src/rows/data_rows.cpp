@@ -198,13 +198,20 @@ row_step continue_row(row_converter& c, row_in_progress& row)
     text_input& in = c.in;
     const std::int32_t count = c.columns.count;
     while (row.column < count) {
-        // The fast way never passes a line end; a field it does not take is
-        // read the general way.
+        // The fast ways never pass a line end: short fields, then a run of
+        // longer ones; a field neither takes is read the general way.
         const std::int32_t fast = convert_fast_fields(in, c.out, c.cache, count - row.column);
         row.column += fast;
         row.values_on_its_line += row.on_its_line ? fast : 0;
         if (row.column == count)
             break;
+        const std::int32_t plain = convert_plain_fields(in, c.out, c.cache, count - row.column);
+        row.column += plain;
+        row.values_on_its_line += row.on_its_line ? plain : 0;
+        if (plain > 0) {
+            row.last_value_decimal_comma = note_decimal_comma(in, c.found);
+            continue;
+        }
         const bool read = convert_value(in, c.out, c.cache);
         // The line ends passed on the way to the value count also when the
         // row waits at a cut for the rest of the input.

@@ -12,8 +12,10 @@ namespace qorvalen {
 
 namespace {
 
-// Fields converted in one go at most.
-constexpr std::int32_t max_run = 256;
+// Fields converted in one go at most: by convert_fast_fields, and by
+// convert_plain_fields.
+constexpr std::int32_t max_fast_run = 256;
+constexpr std::int32_t max_run = 64;
 // Bytes a field needs before the end of the buffer: the short field's word
 // with room to spare. The fast read may look further, into the padding.
 constexpr std::ptrdiff_t field_margin = 32;
@@ -35,13 +37,14 @@ struct run_paths {
     std::int32_t exact = 0;
 };
 
-// Writes a tab and what the value read becomes: its reciprocal, printed the
-// fast way when that is certain and the exact way otherwise, or 0. The room
+// Writes a tab and what the value read becomes: its reciprocal (given),
+// printed the fast way when that is certain and the exact way otherwise, or
+// 0. The room
 // at written holds fast_room bytes and then room_after; when the exact way
 // is taken, room for it and room_after is asked for anew. Returns the end of
 // the text, and sets text to its start, after the tab.
-char* write_reciprocal(double value, char* written, std::size_t room_after, text_output& out, char*& text,
-                       run_paths& paths)
+char* write_reciprocal(double value, double reciprocal, char* written, std::size_t room_after, text_output& out,
+                       char*& text, run_paths& paths)
 {
     *written = '\t';
     text = written + 1;
@@ -50,7 +53,6 @@ char* write_reciprocal(double value, char* written, std::size_t room_after, text
         ++paths.zeros;
         return text + 1;
     }
-    const double reciprocal = 1.0 / value;
     if (char* const fast_end = format_fixed_fast<reciprocal_decimals>(reciprocal, text))
         return fast_end;
     // Near a rounding boundary, or huge.
@@ -66,7 +68,7 @@ char* write_reciprocal(double value, char* written, std::size_t room_after, text
 
 std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
 {
-    const std::int32_t run = std::min(count, max_run);
+    const std::int32_t run = std::min(count, max_fast_run);
     const text_window ahead = in.chars().ahead();
     const char* next = ahead.next;
     const char* const end = ahead.end;
@@ -85,17 +87,18 @@ std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& 
         }
         // Not known: read the plain way, when the field is plain and white
         // space ends it, so that the read keeps to the field and no decimal
-        // comma can follow it.
+        // comma can follow it. A run that begins with longer fields is left
+        // to convert_plain_fields, which takes a row of them faster.
         const char* const start = next + is_blank(*next);
-        if (end - start < field_margin || is_white_space(*start))
+        if ((field.bytes == 0 && done == paths.plain) || end - start < field_margin || is_white_space(*start))
             break;
         double value = 0.0;
         const char* const stop = parse_plain_decimal_padded(start, end, value);
         if (stop == nullptr || !is_white_space(*stop))
             break;
         char* text = nullptr;
-        written = write_reciprocal(value, written, static_cast<std::size_t>(run - done - 1) * fast_room, out, text,
-                                   paths);
+        written = write_reciprocal(value, 1.0 / (value > 0.0 ? value : 1.0), written,
+                                   static_cast<std::size_t>(run - done - 1) * fast_room, out, text, paths);
         if (field.bytes != 0 && stop == field.end)
             cache.store(field.bytes, text, static_cast<std::size_t>(written - text));
         next = stop;
@@ -109,6 +112,85 @@ std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& 
     count_path(value_path::printed_exactly, paths.exact);
     count_path(value_path::printed_fast, paths.plain - paths.zeros - paths.exact);
     return done;
+}
+
+namespace {
+
+// Finds the next plain fields, up to limit, and reads them into values,
+// keeping in keys those read whole as short fields (else 0). A line end or
+// other white space ends the run, as the one-at-a-time reads count lines,
+// and so does a field the cache knows. Returns how many it read, and sets
+// next past the last.
+std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std::int32_t limit, std::uint64_t* keys,
+                               double* values, const char*& next)
+{
+    next = ahead.next;
+    const char* const end = ahead.end;
+    std::int32_t taken = 0;
+    while (taken < limit) {
+        const char* field = next;
+        while (field < end && is_blank(*field))
+            ++field;
+        if (end - field < field_margin || is_white_space(*field))
+            break;
+        const short_field bytes = short_field_from(field, end);
+        if (bytes.bytes != 0 && cache.find(bytes.bytes) != nullptr)
+            break;
+        const char* const stop = parse_plain_decimal_padded(field, end, values[taken]);
+        if (stop == nullptr)
+            break;
+        keys[taken] = stop == bytes.end ? bytes.bytes : 0;
+        next = stop;
+        ++taken;
+        // A field that is not followed by a blank ends the run: what comes
+        // next is read the general way.
+        if (!is_blank(*next))
+            break;
+    }
+    return taken;
+}
+
+// Writes what the taken values become, a tab before each, and keeps the
+// texts of those with a key in the cache.
+void write_reciprocals(const double* values, const std::uint64_t* keys, std::int32_t taken, text_output& out,
+                       field_cache& cache)
+{
+    // The reciprocals, each apart from the others.
+    double reciprocals[max_run];
+    for (std::int32_t at = 0; at < taken; ++at)
+        reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
+
+    // The texts.
+    char* written = out.room(static_cast<std::size_t>(taken) * fast_room);
+    run_paths paths;
+    for (std::int32_t at = 0; at < taken; ++at) {
+        char* text = nullptr;
+        written = write_reciprocal(values[at], reciprocals[at], written,
+                                   static_cast<std::size_t>(taken - at - 1) * fast_room, out, text, paths);
+        if (keys[at] != 0)
+            cache.store(keys[at], text, static_cast<std::size_t>(written - text));
+    }
+    out.wrote(written);
+    count_path(value_path::written_as_zero, paths.zeros);
+    count_path(value_path::printed_exactly, paths.exact);
+    count_path(value_path::printed_fast, taken - paths.zeros - paths.exact);
+}
+
+} // namespace
+
+std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
+{
+    std::uint64_t keys[max_run]; // short fields read whole, to keep in the cache
+    double values[max_run];
+    const char* next = nullptr;
+    const std::int32_t taken =
+        read_plain_fields(in.chars().ahead(), cache, std::min(count, max_run), keys, values, next);
+    if (taken == 0)
+        return 0;
+    in.chars().skip_to(next);
+    count_path(value_path::plain_read, taken);
+    write_reciprocals(values, keys, taken, out, cache);
+    return taken;
 }
 
 } // namespace qorvalen
