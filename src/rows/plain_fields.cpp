@@ -39,10 +39,9 @@ struct run_paths {
 
 // Writes a tab and what the value read becomes: its reciprocal (given),
 // printed the fast way when that is certain and the exact way otherwise, or
-// 0. The room
-// at written holds fast_room bytes and then room_after; when the exact way
-// is taken, room for it and room_after is asked for anew. Returns the end of
-// the text, and sets text to its start, after the tab.
+// 0. The room at written holds fast_room bytes and then room_after; when the
+// exact way is taken, room for it and room_after is asked for anew. Returns
+// the end of the text, and sets text to its start, after the tab.
 char* write_reciprocal(double value, double reciprocal, char* written, std::size_t room_after, text_output& out,
                        char*& text, run_paths& paths)
 {
@@ -87,8 +86,8 @@ std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& 
         }
         // Not known: read the plain way, when the field is plain and white
         // space ends it, so that the read keeps to the field and no decimal
-        // comma can follow it. A run that begins with longer fields is left
-        // to convert_plain_fields, which takes a row of them faster.
+        // comma can follow it. Long fields before any known one are left to
+        // convert_plain_fields, which takes a row of them faster.
         const char* const start = next + is_blank(*next);
         if ((field.bytes == 0 && done == paths.plain) || end - start < field_margin || is_white_space(*start))
             break;
