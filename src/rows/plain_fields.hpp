@@ -14,10 +14,10 @@ namespace qorvalen {
 // converting the fields one at a time gives.
 
 // Converts the next fields for as long as each, after at most one tab or
-// blank, is a short one that the cache knows, or a short number the plain
-// read takes that white space ends; so it never passes a line end. Works on
-// local cursors, so that a field need not wait for the last one's positions
-// to be stored.
+// blank, is a short one that the cache knows or a number the plain read
+// takes that white space ends (a long one only after a known one); so it
+// never passes a line end. Works on local cursors, so that a field need not
+// wait for the last one's positions to be stored.
 std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count);
 
 // Converts the next value fields of a row for as long as they are apart by
