@@ -117,8 +117,10 @@ inline std::uint64_t read_digit_run(const char* p, int& count) noexcept
 // scales the digits is at most 10^22 either way. Both are exact in a double,
 // so one multiplication or division rounds the value correctly.
 // Reads plain_decimal_window bytes from p, whatever end: the text must be
-// padded with that many readable bytes.
-inline const char* parse_plain_decimal_padded(const char* p, const char* end, double& value) noexcept
+// padded with that many readable bytes. Always inlined: called from three
+// loops, the compiler kept it apart, and a call costs a short field a good
+// share of its reading.
+[[gnu::always_inline]] inline const char* parse_plain_decimal_padded(const char* p, const char* end, double& value) noexcept
 {
     static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
