@@ -90,11 +90,14 @@ std::string random_field(std::mt19937_64& random)
     }
     case 5: { // a reciprocal near a rounding boundary of the fifth decimal:
               // digits * m close to 2 * 10^(decimals + 5) for an odd m
-        const int decimals = static_cast<int>(pick(16));
+        int decimals = static_cast<int>(pick(16));
         double target = 2e5;
         for (int i = 0; i < decimals; ++i)
             target *= 10;
         const double m = static_cast<double>(2 * pick(50000) + 1);
+        // Up to 18 digits: past the plain read's 17, still an integer here.
+        for (; target / m > 1e18; --decimals)
+            target /= 10;
         const auto nearest = static_cast<std::int64_t>(target / m + 0.5) + static_cast<std::int64_t>(pick(5)) - 2;
         return decimal_text(static_cast<std::uint64_t>(nearest > 0 ? nearest : 1), decimals);
     }
