@@ -17,17 +17,16 @@
 # then the default against one and eight threads while 2 x processors busy
 # loops have run for 90 s and right after they stop (several minutes).
 # Then the medians, MB/s and peak memory of every command; the paths each
-# form's fields take (a build with QORVALEN_COUNT_PATHS, where there is
-# that option); a profile of each form on one thread (with perf, when it is
-# there); the threads from 1 to every processor; one conversion per
-# processor at once, and 200 tables of about 1 MB, under xargs -P; the
-# scaling over four sizes, CR LF against LF, 10 against 2,000 columns, the
-# tables on which threads cannot help (a 200 MB line, 100 MB of empty lines
-# inside a row, rows wrapped over two lines), the peak memory of one number
-# written with 300 million digits (from the file and zstd-compressed, beside
-# a field of as many letters), the time to count the columns of a 64 MiB
-# second line beside the same table with the count given, and the
-# micro-benchmarks.
+# form's fields take (a build with QORVALEN_COUNT_PATHS); a profile of
+# each form on one thread (with perf, when it is there); the threads from
+# 1 to every processor; one conversion per processor at once, and 200
+# tables of about 1 MB, under xargs -P; the scaling over four sizes, CR LF
+# against LF, 10 against 2,000 columns, the tables on which threads cannot
+# help (a 200 MB line, 100 MB of empty lines inside a row, rows wrapped
+# over two lines), the peak memory of one number written with 300 million
+# digits (from the file and zstd-compressed, beside a field of as many
+# letters), the time to count the columns of a 64 MiB second line beside
+# the same table with the count given, and the micro-benchmarks.
 #
 # The C baseline is the source named by $QORVALEN_BENCH_BASELINE (default:
 # bench/naive_inverse.c), built with gcc -O2 and run as
@@ -267,16 +266,12 @@ if $busy; then busy; fi
 cat "$data/.compare"
 
 echo "== path counts, 1 thread =="
-if grep -qs QORVALEN_COUNT_PATHS CMakeLists.txt cmake/*; then
-  cmake -S . -B build-bench-counts -DCMAKE_BUILD_TYPE=Release -DQORVALEN_COUNT_PATHS=ON -DQORVALEN_TESTS=OFF >/dev/null
-  cmake --build build-bench-counts -j >/dev/null
-  for path in "$three" "$seven" "$mixed"; do
-    echo "$(basename "$path" .txt): $(QORVALEN_THREADS=1 build-bench-counts/qorvalen "$path" "$data/out-q.txt" 2>&1 >/dev/null |
-                                      grep '^qorvalen: paths:' || echo "(no paths line)")"
-  done
-else
-  echo "path counts: this build has no QORVALEN_COUNT_PATHS option"
-fi
+cmake -S . -B build-bench-counts -DCMAKE_BUILD_TYPE=Release -DQORVALEN_COUNT_PATHS=ON -DQORVALEN_TESTS=OFF >/dev/null
+cmake --build build-bench-counts -j >/dev/null
+for path in "$three" "$seven" "$mixed"; do
+  echo "$(basename "$path" .txt): $(QORVALEN_THREADS=1 build-bench-counts/qorvalen "$path" "$data/out-q.txt" 2>&1 >/dev/null |
+                                    grep '^qorvalen: paths:' || echo "(no paths line)")"
+done
 echo
 
 echo "== profiles =="
