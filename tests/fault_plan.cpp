@@ -3,6 +3,9 @@
 //   CALL=ERROR      every such call fails with that error number
 //   CALL=ERROR@N    the Nth such call (from 1) and every one after it fail
 //   short_read      every read takes half the bytes it could
+//   shrink@N        the Nth stretch of the input shown in memory (from 1) and
+//                   every one after it are cut off the file right after they
+//                   are shown, as another process cutting it shorter would
 // CALL is read, write, create, flush, close, rename, tmpfile (the new file
 // made without a name) or truncate (the emptying of an output written in
 // place); ERROR one of EIO, ENOSPC, EDQUOT, EBUSY, EXDEV, EPERM, EACCES,
@@ -20,7 +23,7 @@ namespace qorvalen::platform {
 
 namespace {
 
-constexpr int call_kinds = 9;
+constexpr int call_kinds = 10;
 
 struct plan {
     plan(); // reads QORVALEN_FAULTS
@@ -46,8 +49,8 @@ int error_named(const std::string& name)
 
 int call_named(const std::string& name)
 {
-    const char* const names[call_kinds] = {"read",   "short_read", "write",   "create",  "flush",
-                                           "close", "rename",     "tmpfile", "truncate"};
+    const char* const names[call_kinds] = {"read",  "short_read", "write",   "create",   "flush",
+                                           "close", "rename",     "tmpfile", "truncate", "shrink"};
     for (int kind = 0; kind < call_kinds; ++kind)
         if (name == names[kind])
             return kind;
@@ -63,13 +66,14 @@ plan::plan()
         const std::string entry = entries.substr(0, comma);
         entries = comma == std::string::npos ? "" : entries.substr(comma + 1);
         const std::size_t equals = entry.find('=');
-        const int kind = call_named(entry.substr(0, equals));
-        if (equals == std::string::npos) { // short_read
+        const std::size_t at = entry.find('@');
+        if (equals == std::string::npos) { // short_read, shrink@N
+            const int kind = call_named(entry.substr(0, at));
             error[kind] = -1;
-            from_call[kind] = 1;
+            from_call[kind] = at == std::string::npos ? 1 : std::atol(entry.c_str() + at + 1);
             continue;
         }
-        const std::size_t at = entry.find('@');
+        const int kind = call_named(entry.substr(0, equals));
         error[kind] = error_named(entry.substr(equals + 1, at - equals - 1));
         from_call[kind] = at == std::string::npos ? 1 : std::atol(entry.c_str() + at + 1);
     }

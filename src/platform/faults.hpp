@@ -9,16 +9,19 @@
 
 namespace qorvalen::platform {
 
-// The calls that can be made to fail, and reads that can be made short.
-// The unnamed create stands for the file systems that make no file without
-// a name, which the new file is then given from the start.
-enum class faulty_call { read, short_read, write, create, flush, close, rename, unnamed_create, truncate };
+// The calls that can be made to fail, reads that can be made short, and the
+// showing of an input in memory, after which the input can be cut shorter
+// as another process would. The unnamed create stands for the file systems
+// that make no file without a name, which the new file is then given from
+// the start.
+enum class faulty_call { read, short_read, write, create, flush, close, rename, unnamed_create, truncate, shrink };
 
 // What the next such call is to do: fail with this error number (0: not),
-// or, for a short read, take fewer bytes than it could.
+// or, for a short read or a shrinking, take fewer bytes than it could or
+// cut the input.
 struct injected_fault {
     int error = 0;
-    bool short_read = false;
+    bool happens = false;
 };
 
 #ifdef QORVALEN_FAULT_INJECTION
@@ -44,7 +47,7 @@ inline bool fails_on_purpose([[maybe_unused]] faulty_call call) noexcept
 inline std::size_t read_size(std::size_t size) noexcept
 {
 #ifdef QORVALEN_FAULT_INJECTION
-    if (fault_for(faulty_call::short_read).short_read && size > 1)
+    if (fault_for(faulty_call::short_read).happens && size > 1)
         return size / 2;
 #endif
     return size;

@@ -77,6 +77,21 @@ void widen_pipe(int descriptor) noexcept;
 bool wait_for_input(int descriptor, int milliseconds) noexcept;
 // Closes a descriptor read from.
 void close(int descriptor) noexcept;
+// Shows size bytes of the regular file open on a descriptor in memory, read
+// only, from offset on, a multiple of map_granularity(), without copying
+// them: the bytes of the last page past the file's end read as 0, and the
+// stretch must not reach past that page. Returns their start, or null
+// (errno set) where they cannot be shown so (on Windows they never are).
+// Pages the file loses while they are shown, cut shorter by another
+// process, read as 0 rather than end the process; unmap_file() tells it.
+const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noexcept;
+// Ends the showing of such a stretch. Returns false when the file lost
+// bytes of it meanwhile.
+bool unmap_file(const char* start, std::size_t size) noexcept;
+// The multiple of which a stretch shown in memory starts, and a page: the
+// stretch's last page holds what is readable past the file's end.
+std::size_t map_granularity() noexcept;
+std::size_t page_size() noexcept;
 
 // 2. What a file is.
 

@@ -14,6 +14,7 @@
 #include <random>
 #include <sched.h>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -86,6 +87,118 @@ long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offse
         if (got >= 0 || errno != EINTR)
             return got;
     }
+}
+
+namespace {
+
+// The stretches of files shown in memory, for the handler of SIGBUS, which
+// a page the file lost raises when it is read. A slot is free while its
+// start is 0.
+struct shown_stretch {
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::size_t> size{0};
+    std::atomic<bool> lost{false};
+};
+constexpr std::size_t most_shown = 256;
+shown_stretch shown[most_shown];
+static_assert(std::atomic<std::uintptr_t>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free);
+
+// Puts pages of zeros over the rest of the shown stretch that a lost page
+// is in, and notes the loss; a SIGBUS elsewhere ends the process as it
+// would have. Calls only async-signal-safe functions.
+extern "C" void cover_lost_page(int, siginfo_t* info, void*)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (shown_stretch& stretch : shown) {
+        const std::uintptr_t start = stretch.start.load();
+        const std::size_t size = stretch.size.load();
+        if (start == 0 || at - start >= size)
+            continue;
+        const std::uintptr_t page = at & ~(static_cast<std::uintptr_t>(page_size()) - 1);
+        if (mmap(reinterpret_cast<void*>(page), start + size - page, PROT_READ,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+            break;
+        stretch.lost.store(true);
+        return;
+    }
+    signal(SIGBUS, SIG_DFL);
+}
+
+void cover_lost_pages() noexcept
+{
+    (void)page_size(); // known before the handler asks
+    struct sigaction action {};
+    action.sa_sigaction = cover_lost_page;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    sigaction(SIGBUS, &action, nullptr);
+}
+
+} // namespace
+
+const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noexcept
+{
+    static const bool covered = (cover_lost_pages(), true);
+    (void)covered;
+    if (fails_on_purpose(faulty_call::read))
+        return nullptr;
+    shown_stretch* slot = nullptr;
+    for (shown_stretch& stretch : shown)
+        if (stretch.size.load() == 0 && !stretch.lost.load()) {
+            std::uintptr_t free = 0;
+            if (stretch.start.compare_exchange_strong(free, 1)) { // taken, not yet shown
+                slot = &stretch;
+                break;
+            }
+        }
+    if (slot == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    // Its pages are asked for in one call rather than one fault each.
+    void* start = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, descriptor, static_cast<off_t>(offset));
+    if (start == MAP_FAILED) {
+        slot->start.store(0);
+        return nullptr;
+    }
+    slot->size.store(size);
+    slot->start.store(reinterpret_cast<std::uintptr_t>(start));
+#ifdef QORVALEN_FAULT_INJECTION
+    if (fault_for(faulty_call::shrink).happens) {
+        const int writable = ::open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_WRONLY | O_CLOEXEC);
+        if (writable >= 0) {
+            (void)ftruncate(writable, static_cast<off_t>(offset));
+            ::close(writable);
+        }
+    }
+#endif
+    return static_cast<const char*>(start);
+}
+
+bool unmap_file(const char* start, std::size_t size) noexcept
+{
+    bool kept = true;
+    for (shown_stretch& stretch : shown)
+        if (stretch.start.load() == reinterpret_cast<std::uintptr_t>(start)) {
+            kept = !stretch.lost.load();
+            stretch.size.store(0);
+            stretch.lost.store(false);
+            stretch.start.store(0);
+            break;
+        }
+    munmap(const_cast<char*>(start), size);
+    return kept;
+}
+
+std::size_t map_granularity() noexcept
+{
+    return page_size();
+}
+
+std::size_t page_size() noexcept
+{
+    static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
 }
 
 void widen_pipe(int descriptor) noexcept

@@ -224,6 +224,29 @@ int open_for_reading(const std::string& path) noexcept
     return descriptor;
 }
 
+// Files are read with ReadFile: a stretch shown in memory would gain little
+// here over the system's copy.
+const char* map_file(int, std::int64_t, std::size_t) noexcept
+{
+    errno = ENOSYS;
+    return nullptr;
+}
+
+bool unmap_file(const char*, std::size_t) noexcept
+{
+    return true;
+}
+
+std::size_t map_granularity() noexcept
+{
+    return 64 * 1024;
+}
+
+std::size_t page_size() noexcept
+{
+    return 4096;
+}
+
 long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept
 {
     if (fails_on_purpose(faulty_call::read))

@@ -34,15 +34,35 @@ std::string_view file_feed::first_bytes(std::size_t count)
 
 std::size_t file_feed::read(char* bytes, std::size_t size)
 {
-    if (first_given_ < first_.size()) {
-        const std::size_t count = std::min(size, first_.size() - first_given_);
+    std::size_t count = 0;
+    if (!by_offset_ && first_given_ < first_.size()) {
+        count = std::min(size, first_.size() - first_given_);
         std::memcpy(bytes, first_.data() + first_given_, count);
         first_given_ += count;
-        return count;
+    } else if (!reads_.ended && size > 0) {
+        count = reads_.note(platform::read_some(descriptor_, bytes, size, by_offset_ ? offset_ : -1));
     }
-    if (reads_.ended || size == 0)
-        return 0;
-    return reads_.note(platform::read_some(descriptor_, bytes, size, -1));
+    offset_ += static_cast<std::int64_t>(count);
+    return count;
+}
+
+shown_bytes file_feed::show_ahead(std::size_t kept, std::size_t more)
+{
+    if (!showable_)
+        return {};
+    const shown_bytes shown = window_.show_ahead(descriptor_, kept, offset_, offset_ + static_cast<std::int64_t>(more),
+                                                 reads_.error, reads_.ended);
+    by_offset_ = by_offset_ || shown.data != nullptr;
+    showable_ = shown.data != nullptr;
+    return shown;
+}
+
+void file_feed::stop_showing(std::size_t back)
+{
+    window_.close(reads_.error);
+    reads_.ended = reads_.error != 0 || (reads_.ended && back == 0);
+    showable_ = false;
+    offset_ -= static_cast<std::int64_t>(back);
 }
 
 bool file_feed::wait_until_ready(int milliseconds) const

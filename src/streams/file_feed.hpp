@@ -2,7 +2,10 @@
 // terminal or a regular file.
 #pragma once
 
+#include "streams/file_window.hpp"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,7 +33,11 @@ public:
     static constexpr bool translated = false;
 
     file_feed() = default;
-    explicit file_feed(int descriptor) noexcept : descriptor_(descriptor) {}
+    // A regular file read from its first byte may be shown in memory.
+    explicit file_feed(int descriptor, bool showable = false) noexcept
+        : descriptor_(descriptor), showable_(showable)
+    {
+    }
 
     // Returns up to count of the first bytes, before any is read: they are
     // kept to be read again.
@@ -45,8 +52,22 @@ public:
     std::string bytes_passed_over() const { return {}; }
     int descriptor() const noexcept { return descriptor_; }
 
+    // Shows the kept bytes before the next one and the next ones in memory,
+    // up to more of them where the file has them, and takes those as
+    // read() would; bytes past them may be read up to padding. Returns no
+    // data where it cannot, and gives its bytes to read() from then on, from
+    // the first kept one.
+    shown_bytes show_ahead(std::size_t kept, std::size_t more);
+    // Ends the showing: read() gives the bytes from back bytes before the
+    // next one on.
+    void stop_showing(std::size_t back);
+
 private:
     int descriptor_ = -1;
+    bool showable_ = false;
+    bool by_offset_ = false;  // read at offset_, once bytes were shown
+    std::int64_t offset_ = 0; // of the next byte, in a file read from its first
+    file_window window_;
     descriptor_reads reads_;
     std::string first_; // the first bytes, kept to give them again
     std::size_t first_given_ = 0;

@@ -14,7 +14,7 @@ bool input_file::open(const std::string& path)
     const int file = platform::open_for_reading(path);
     if (file < 0)
         return false;
-    feed_.emplace<file_feed>(file);
+    feed_.emplace<file_feed>(file, platform::status_of(file).kind == platform::file_kind::regular);
     owns_file_ = true;
     platform::widen_pipe(file);
     return true;

@@ -7,14 +7,20 @@
 
 namespace qorvalen {
 
+namespace {
+
+// The padding an input shows before it has any character.
+constexpr char no_text[padding] = {};
+
+} // namespace
+
 void text_buffer::open(feed& source, std::size_t block_size, bool kept_for_restart)
 {
     feed_ = &source;
     keep_all_ = kept_for_restart;
     block_size_ = std::max<std::size_t>(block_size, 1);
-    // Blocks are read straight into this buffer, after a waiting carriage
-    // return and with the padding past them.
-    buffer_.resize(block_size_ + 1 + padding);
+    text_ = no_text;
+    showing_ = std::visit([](auto& bytes) { return requires { bytes.show_ahead(block_size, block_size); }; }, source);
 }
 
 void text_buffer::restart() noexcept
@@ -74,7 +80,7 @@ bool text_buffer::ready_text_follows()
 std::string_view text_buffer::peek_chars(std::size_t count)
 {
     ensure(count);
-    return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
+    return {text_ + pos_, std::min(count, end_ - pos_)};
 }
 
 std::string_view text_buffer::peek_ready_chars(std::size_t count)
@@ -82,7 +88,7 @@ std::string_view text_buffer::peek_ready_chars(std::size_t count)
     while (end_ - pos_ < count && !ended_ &&
            std::visit([](const auto& bytes) { return bytes.ready_without_waiting_for_input(); }, *feed_) && fill()) {
     }
-    return {buffer_.data() + pos_, std::min(count, end_ - pos_)};
+    return {text_ + pos_, std::min(count, end_ - pos_)};
 }
 
 // Reads a block from bytes into `into`, after the carriage return held
@@ -105,10 +111,12 @@ bool text_buffer::append_block()
 {
     const std::size_t before = end_;
     while (end_ == before && !ended_) {
-        // Room for a waiting carriage return, a block and the padding.
+        // Blocks are read straight into the buffer: room for a waiting
+        // carriage return, a block and the padding.
         const std::size_t needed = end_ + 1 + block_size_ + padding;
         if (buffer_.size() < needed)
             buffer_.resize(std::max(needed, 2 * buffer_.size()));
+        text_ = buffer_.data();
         char* const into = buffer_.data() + end_;
         const std::size_t held = translation_.carriage_return_waiting ? 1 : 0;
         into[0] = '\r'; // used only when one was held back
@@ -125,15 +133,60 @@ void text_buffer::drop_taken() noexcept
 {
     if (pos_ == 0)
         return;
-    before_is_line_end_ = buffer_[pos_ - 1] == '\n';
+    before_is_line_end_ = text_[pos_ - 1] == '\n';
     taken_before_ += static_cast<std::int64_t>(pos_);
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
 }
 
+// Shows the feed's next bytes in memory after the characters kept, where
+// they need no translation (no carriage return, no byte 26); else reads
+// them, the kept ones again, into the buffer, as all from then on. Returns
+// false when the input has no more for now.
+bool text_buffer::show_more()
+{
+    const std::size_t dropped = keep_all_ ? 0 : pos_;
+    const std::size_t kept = end_ - dropped;
+    if (dropped > 0)
+        before_is_line_end_ = text_[dropped - 1] == '\n';
+    taken_before_ += static_cast<std::int64_t>(dropped);
+    pos_ -= dropped;
+    const shown_bytes shown = std::visit(
+        [&](auto& bytes) {
+            if constexpr (requires { bytes.show_ahead(kept, kept); })
+                return bytes.show_ahead(kept, block_size_);
+            else
+                return shown_bytes{};
+        },
+        *feed_);
+    if (shown.data != nullptr) {
+        const char* const fresh = shown.data + kept;
+        const std::size_t count = shown.size - kept;
+        if (std::memchr(fresh, '\r', count) == nullptr && std::memchr(fresh, end_of_file_byte, count) == nullptr) {
+            text_ = shown.data;
+            end_ = shown.size;
+            ended_ = count == 0;
+            return !ended_;
+        }
+        std::visit(
+            [&](auto& bytes) {
+                if constexpr (requires { bytes.stop_showing(kept); })
+                    bytes.stop_showing(shown.size);
+            },
+            *feed_);
+    }
+    showing_ = false;
+    end_ = 0;
+    while (end_ <= kept && append_block()) {
+    }
+    return end_ > kept;
+}
+
 bool text_buffer::fill()
 {
+    if (showing_)
+        return !ended_ && show_more();
     if (!keep_all_)
         drop_taken();
     return append_block();

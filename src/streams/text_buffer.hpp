@@ -23,7 +23,8 @@ struct unread_tail {
 
 // The buffered characters from the next one on, for a reader that scans
 // them itself and then takes them with text_buffer::skip_to(). Bytes past
-// end may be read up to padding, but mean nothing.
+// end may be read up to padding, but mean nothing. Reading more characters
+// ends the view.
 struct text_window {
     const char* next;
     const char* end;
@@ -89,10 +90,10 @@ public:
     unread_tail past_end_of_file_byte(std::int64_t regular_file_size);
 
     // The view of the characters ahead, and taking them up to p in it.
-    text_window ahead() const noexcept { return {buffer_.data() + pos_, buffer_.data() + end_}; }
-    void skip_to(const char* p) noexcept { pos_ = static_cast<std::size_t>(p - buffer_.data()); }
+    text_window ahead() const noexcept { return {text_ + pos_, text_ + end_}; }
+    void skip_to(const char* p) noexcept { pos_ = static_cast<std::size_t>(p - text_); }
     // The buffered characters before the next one.
-    std::string_view behind() const noexcept { return {buffer_.data(), pos_}; }
+    std::string_view behind() const noexcept { return {text_, pos_}; }
     // Reads more characters into the buffer. Returns false when the input has
     // no more for now.
     bool fill();
@@ -101,7 +102,7 @@ public:
     // Tells whether the next character begins a line.
     bool at_line_start() const noexcept
     {
-        return pos_ > 0 ? buffer_[pos_ - 1] == '\n' : before_is_line_end_;
+        return pos_ > 0 ? text_[pos_ - 1] == '\n' : before_is_line_end_;
     }
 
     // The next character as an unsigned char, or a negative number at the
@@ -111,7 +112,7 @@ public:
     {
         if (pos_ == end_ && !fill())
             return end_of_input;
-        return static_cast<unsigned char>(buffer_[pos_]);
+        return static_cast<unsigned char>(text_[pos_]);
     }
     void take() noexcept { ++pos_; }
 
@@ -119,6 +120,7 @@ private:
     bool ready_text_follows();
     void ensure(std::size_t count);
     void drop_taken() noexcept;
+    bool show_more();
     bool append_block();
     template <typename source_type>
     std::size_t read_block(source_type& bytes, char* into, std::size_t held);
@@ -127,6 +129,10 @@ private:
     text_mode_translation translation_;
     std::size_t block_size_ = default_block_size;
     std::vector<char> buffer_;
+    // The characters: in buffer_, or in the feed's bytes shown in memory
+    // where they need no translation.
+    const char* text_ = nullptr;
+    bool showing_ = false;            // text_ is the feed's bytes shown
     std::size_t pos_ = 0;             // next character
     std::size_t end_ = 0;             // end of the translated characters
     std::int64_t taken_before_ = 0;   // characters dropped from the buffer's front
