@@ -1,8 +1,9 @@
 // Runs a build of the tool whose system calls fail as QORVALEN_FAULTS asks
-// (a short read, a failing read, write, new file, close, rename or emptying
-// of the output) and checks what each failure gives: the status, standard
-// output, the reason on standard error, that an earlier output is whole and
-// that nothing is left behind.
+// (a short read, a failing read, an input cut shorter while it is read, a
+// failing write, new file, close, rename or emptying of the output) and
+// checks what each failure gives: the status, standard output, the reason
+// on standard error, that an earlier output is whole and that nothing is
+// left behind.
 
 #include "support.hpp"
 
@@ -61,6 +62,7 @@ TEST_P(SystemFaults, GiveTheirReasonAndKeepTheOutput)
     ASSERT_EQ(expected_run.status, 0);
     const std::string expected = read_file(folder / "expected.txt");
     for (const char* threads : {"1", "4"}) {
+        write_file(folder / "in.txt", table()); // as a run that cut it shorter left it
         write_file(folder / "out.txt", old_output);
         const auto run = run_binary({QORVALEN_FAULTY_BINARY}, {"in.txt", "out.txt"}, folder.path(),
                                     {std::string("QORVALEN_FAULTS=") + c.faults,
@@ -78,6 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemFaults, testing::Values(
     // name                faults              status  standard output, then error       replaced
     fault_case{"ShortReads", "short_read", 0, "ready..\n", "", true},
     fault_case{"ReadFails", "read=EIO@3", 2, "error reading input file\n",
+               "qorvalen: cannot read 'in.txt': Input/output error\n", false},
+    // Cut shorter by another process while it is read from memory: the
+    // lost pages are not the end of the table, nor a crash.
+    fault_case{"InputShrinks", "shrink@2", 2, "error reading input file\n",
                "qorvalen: cannot read 'in.txt': Input/output error\n", false},
     fault_case{"DiskFull", "write=ENOSPC", 5, "error writing file out.txt\n",
                "qorvalen: cannot write 'out.txt': No space left on device\n", false},

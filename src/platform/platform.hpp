@@ -85,6 +85,8 @@ void close(int descriptor) noexcept;
 // Pages the file loses while they are shown, cut shorter by another
 // process, read as 0 rather than end the process; unmap_file() tells it.
 const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noexcept;
+// Tells whether the file lost bytes of the stretch shown from start on.
+bool mapped_bytes_lost(const char* start) noexcept;
 // Ends the showing of such a stretch. Returns false when the file lost
 // bytes of it meanwhile.
 bool unmap_file(const char* start, std::size_t size) noexcept;

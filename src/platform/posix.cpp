@@ -124,6 +124,14 @@ extern "C" void cover_lost_page(int, siginfo_t* info, void*)
     signal(SIGBUS, SIG_DFL);
 }
 
+shown_stretch* stretch_shown_from(const char* start) noexcept
+{
+    for (shown_stretch& stretch : shown)
+        if (stretch.start.load() == reinterpret_cast<std::uintptr_t>(start))
+            return &stretch;
+    return nullptr;
+}
+
 void cover_lost_pages() noexcept
 {
     (void)page_size(); // known before the handler asks
@@ -175,17 +183,21 @@ const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noex
     return static_cast<const char*>(start);
 }
 
+bool mapped_bytes_lost(const char* start) noexcept
+{
+    const shown_stretch* stretch = stretch_shown_from(start);
+    return stretch != nullptr && stretch->lost.load();
+}
+
 bool unmap_file(const char* start, std::size_t size) noexcept
 {
     bool kept = true;
-    for (shown_stretch& stretch : shown)
-        if (stretch.start.load() == reinterpret_cast<std::uintptr_t>(start)) {
-            kept = !stretch.lost.load();
-            stretch.size.store(0);
-            stretch.lost.store(false);
-            stretch.start.store(0);
-            break;
-        }
+    if (shown_stretch* stretch = stretch_shown_from(start)) {
+        kept = !stretch->lost.load();
+        stretch->size.store(0);
+        stretch->lost.store(false);
+        stretch->start.store(0);
+    }
     munmap(const_cast<char*>(start), size);
     return kept;
 }

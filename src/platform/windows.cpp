@@ -232,6 +232,11 @@ const char* map_file(int, std::int64_t, std::size_t) noexcept
     return nullptr;
 }
 
+bool mapped_bytes_lost(const char*) noexcept
+{
+    return false;
+}
+
 bool unmap_file(const char*, std::size_t) noexcept
 {
     return true;

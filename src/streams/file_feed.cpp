@@ -17,7 +17,7 @@ std::size_t descriptor_reads::note(long got) noexcept
     return 0;
 }
 
-std::string descriptor_reads::error_text() const
+std::string descriptor_reads::error_text(int error)
 {
     return error != 0 ? platform::error_text(error) : std::string();
 }

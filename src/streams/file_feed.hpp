@@ -24,8 +24,8 @@ struct descriptor_reads {
 
     // Notes what a read of the descriptor returned; returns the bytes it got.
     std::size_t note(long got) noexcept;
-    // The system's words for the error, or empty.
-    std::string error_text() const;
+    // The system's words for an error number, or empty for 0.
+    static std::string error_text(int error);
 };
 
 class file_feed {
@@ -47,8 +47,8 @@ public:
     bool wait_until_ready(int milliseconds) const;
     bool ready_without_waiting_for_input() const { return wait_until_ready(0); }
     bool at_cut() const noexcept { return false; }
-    int error() const noexcept { return reads_.error; }
-    std::string error_text() const { return reads_.error_text(); }
+    int error() const noexcept { return reads_.error != 0 ? reads_.error : window_.loss(); }
+    std::string error_text() const { return descriptor_reads::error_text(error()); }
     std::string bytes_passed_over() const { return {}; }
     int descriptor() const noexcept { return descriptor_; }
 

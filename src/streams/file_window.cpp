@@ -34,6 +34,11 @@ file_window& file_window::operator=(file_window&& other) noexcept
     return *this;
 }
 
+int file_window::loss() const noexcept
+{
+    return start_ != nullptr && platform::mapped_bytes_lost(start_) ? EIO : 0;
+}
+
 void file_window::close() noexcept
 {
     int error = 0;

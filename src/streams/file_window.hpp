@@ -42,6 +42,8 @@ public:
                            bool& ended) noexcept;
     // Where the byte at offset, among those shown, is in memory.
     const char* at(std::int64_t offset) const noexcept { return start_ + (offset - offset_); }
+    // EIO when the file lost bytes of the stretch shown, else 0.
+    int loss() const noexcept;
     // Ends the showing; sets error to EIO when the file lost bytes of it.
     void close(int& error) noexcept;
 

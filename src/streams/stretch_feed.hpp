@@ -29,8 +29,8 @@ public:
     bool wait_until_ready(int milliseconds) const;
     bool ready_without_waiting_for_input() const { return wait_until_ready(0); }
     bool at_cut() const noexcept { return at_cut_; }
-    int error() const noexcept { return reads_.error; }
-    std::string error_text() const { return reads_.error_text(); }
+    int error() const noexcept { return reads_.error != 0 ? reads_.error : window_.loss(); }
+    std::string error_text() const { return descriptor_reads::error_text(error()); }
     std::string bytes_passed_over() const { return {}; }
     int descriptor() const noexcept { return descriptor_; }
 
