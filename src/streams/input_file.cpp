@@ -2,6 +2,8 @@
 
 #include "platform/platform.hpp"
 
+#include <cerrno>
+
 namespace qorvalen {
 
 input_file::~input_file()
@@ -14,8 +16,11 @@ bool input_file::open(const std::string& path)
     const int file = platform::open_for_reading(path);
     if (file < 0)
         return false;
-    feed_.emplace<file_feed>(file, platform::status_of(file).kind == platform::file_kind::regular);
+    const platform::file_status status = platform::status_of(file);
+    const bool regular = status.kind == platform::file_kind::regular;
+    feed_.emplace<file_feed>(file, regular);
     owns_file_ = true;
+    opened_size_ = regular ? status.size : -1;
     platform::widen_pipe(file);
     return true;
 }
@@ -35,6 +40,7 @@ void input_file::close()
     if (owns_file_ && file >= 0)
         platform::close(file);
     owns_file_ = false;
+    opened_size_ = -1;
 }
 
 void input_file::decompress(compression format, std::size_t block_size)
@@ -49,6 +55,19 @@ std::int64_t input_file::regular_file_size() const noexcept
         return -1;
     const platform::file_status status = platform::status_of(descriptor());
     return status.kind == platform::file_kind::regular ? status.size : -1;
+}
+
+int input_file::read_error() const noexcept
+{
+    if (const int error = read_error_of(feed_); error != 0)
+        return error;
+    const std::int64_t size = regular_file_size();
+    return size >= 0 && size < opened_size_ ? EIO : 0;
+}
+
+std::string input_file::read_error_text() const
+{
+    return read_error_of(feed_) != 0 ? read_error_text_of(feed_) : descriptor_reads::error_text(read_error());
 }
 
 bool input_file::reads_terminal() const noexcept
