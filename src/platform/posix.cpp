@@ -152,12 +152,9 @@ const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noex
         return nullptr;
     shown_stretch* slot = nullptr;
     for (shown_stretch& stretch : shown)
-        if (stretch.size.load() == 0 && !stretch.lost.load()) {
-            std::uintptr_t free = 0;
-            if (stretch.start.compare_exchange_strong(free, 1)) { // taken, not yet shown
-                slot = &stretch;
-                break;
-            }
+        if (std::uintptr_t free = 0; stretch.start.compare_exchange_strong(free, 1)) { // taken, not yet shown
+            slot = &stretch;
+            break;
         }
     if (slot == nullptr) {
         errno = ENOMEM;

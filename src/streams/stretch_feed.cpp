@@ -32,8 +32,11 @@ shown_bytes stretch_feed::show_ahead(std::size_t kept, std::size_t more)
     if (at_cut_)
         return {window_.at(offset_ - static_cast<std::int64_t>(kept)), kept};
     // Bytes much past the cut are left to the stretches after it.
-    const std::int64_t page = static_cast<std::int64_t>(platform::page_size());
-    const std::int64_t to = std::min(offset_ + static_cast<std::int64_t>(more), std::max(cut_after_, offset_) + page);
+    const auto wanted = static_cast<std::int64_t>(more);
+    const std::int64_t before_cut = std::max<std::int64_t>(cut_after_ - offset_, 0);
+    const std::int64_t to =
+        offset_ + (before_cut >= wanted ? wanted
+                                        : std::min(wanted, before_cut + static_cast<std::int64_t>(platform::page_size())));
     const std::int64_t next = offset_;
     const shown_bytes shown = window_.show_ahead(descriptor_, kept, offset_, to, reads_.error, reads_.ended);
     showable_ = shown.data != nullptr;
