@@ -63,6 +63,12 @@ void file_feed::stop_showing(std::size_t back)
     reads_.ended = reads_.error != 0 || (reads_.ended && back == 0);
     showable_ = false;
     offset_ -= static_cast<std::int64_t>(back);
+    // Back at the start, the file is read as if nothing had been shown:
+    // its first bytes kept, then on from where the descriptor stands.
+    if (offset_ == 0) {
+        by_offset_ = false;
+        first_given_ = 0;
+    }
 }
 
 bool file_feed::wait_until_ready(int milliseconds) const

@@ -65,7 +65,7 @@ public:
 private:
     int descriptor_ = -1;
     bool showable_ = false;
-    bool by_offset_ = false;  // read at offset_, once bytes were shown
+    bool by_offset_ = false;  // read at offset_: bytes were shown, not all given back
     std::int64_t offset_ = 0; // of the next byte, in a file read from its first
     file_window window_;
     descriptor_reads reads_;
