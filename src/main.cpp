@@ -181,11 +181,12 @@ std::optional<run_failure> read_compressed_input(run_state& run)
 }
 
 // Refuses wide text (UTF-16 or UTF-32, as some editors save), naming the
-// command that converts it.
+// command that converts it. Bytes 0 that a failed read left (of a file cut
+// shorter under the run) are no text: the read failure is told later.
 std::optional<run_failure> refuse_wide_text(run_state& run)
 {
     const char* encoding = wide_text_encoding_of(run.input.chars().peek_chars(4));
-    if (encoding == nullptr)
+    if (encoding == nullptr || run.file.read_failed())
         return std::nullopt;
     const std::string converting =
         (run.input_path == standard_input_path ? "... | " : "") +

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -62,7 +63,6 @@ TEST_P(SystemFaults, GiveTheirReasonAndKeepTheOutput)
     ASSERT_EQ(expected_run.status, 0);
     const std::string expected = read_file(folder / "expected.txt");
     for (const char* threads : {"1", "4"}) {
-        write_file(folder / "in.txt", table()); // as a run that cut it shorter left it
         write_file(folder / "out.txt", old_output);
         const auto run = run_binary({QORVALEN_FAULTY_BINARY}, {"in.txt", "out.txt"}, folder.path(),
                                     {std::string("QORVALEN_FAULTS=") + c.faults,
@@ -80,10 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemFaults, testing::Values(
     // name                faults              status  standard output, then error       replaced
     fault_case{"ShortReads", "short_read", 0, "ready..\n", "", true},
     fault_case{"ReadFails", "read=EIO@3", 2, "error reading input file\n",
-               "qorvalen: cannot read 'in.txt': Input/output error\n", false},
-    // Cut shorter by another process while it is read from memory: the
-    // lost pages are not the end of the table, nor a crash.
-    fault_case{"InputShrinks", "shrink@2", 2, "error reading input file\n",
                "qorvalen: cannot read 'in.txt': Input/output error\n", false},
     fault_case{"DiskFull", "write=ENOSPC", 5, "error writing file out.txt\n",
                "qorvalen: cannot write 'out.txt': No space left on device\n", false},
@@ -103,6 +99,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemFaults, testing::Values(
     fault_case{"TruncateFails", "create=EACCES,truncate=EIO", 3, "error opeinng file out.txt\n",
                "qorvalen: cannot open 'out.txt': Input/output error\n", false}),
     [](const testing::TestParamInfo<fault_case>& param_info) { return std::string(param_info.param.name); });
+
+// A file cut shorter by another process while it is read from memory, at
+// its start (by one thread, or while the header rows are read before the
+// threads share the rows) or after its first megabyte: the lost pages are
+// neither text nor the end of the table, and no crash.
+TEST(SystemFaultsOfTheInput, CutShorterUnderTheRunIsAReadError)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the build that fails calls on purpose is the Linux one");
+    const struct {
+        const char* faults;
+        const char* threads;
+        std::string out; // after the banner
+    } cases[] = {
+        {"shrink@1", "1", "error reading input file\n"},
+        {"shrink@1", "4", "error reading input file\n"},
+        {"shrink@2", "1", "3 columns \nerror reading input file\n"},
+    };
+    temp_folder folder;
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.faults) + ", " + c.threads + " threads";
+        write_file(folder / "in.txt", table());
+        write_file(folder / "out.txt", old_output);
+        const auto run = run_binary({QORVALEN_FAULTY_BINARY}, {"in.txt", "out.txt"}, folder.path(),
+                                    {std::string("QORVALEN_FAULTS=") + c.faults,
+                                     std::string("QORVALEN_THREADS=") + c.threads, "QORVALEN_CHUNK_BYTES=100000",
+                                     "QORVALEN_BLOCK_BYTES="});
+        EXPECT_EQ(run.status, 2) << where;
+        EXPECT_EQ(run.out, banner + c.out) << where;
+        EXPECT_EQ(run.err, "qorvalen: cannot read 'in.txt': Input/output error\n") << where;
+        EXPECT_EQ(read_file(folder / "out.txt"), old_output) << where;
+        EXPECT_LT(std::filesystem::file_size(folder / "in.txt"), table().size()) << where << ": the file was not cut";
+        EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << where;
+    }
+}
 
 // Standard input read once into chunks in memory by a thread of its own
 // fails and reads short as it does with one thread.

@@ -29,18 +29,13 @@ public:
     bool wait_until_ready(int milliseconds) const;
     bool ready_without_waiting_for_input() const { return wait_until_ready(0); }
     bool at_cut() const noexcept { return at_cut_; }
-    int error() const noexcept { return reads_.error != 0 ? reads_.error : window_.loss(); }
-    std::string error_text() const { return descriptor_reads::error_text(error()); }
+    int error() const noexcept { return reads_.error; }
+    std::string error_text() const { return descriptor_reads::error_text(reads_.error); }
     std::string bytes_passed_over() const { return {}; }
     int descriptor() const noexcept { return descriptor_; }
 
     // The offset of the next byte.
     std::int64_t offset() const noexcept { return offset_; }
-    // Shows the bytes in memory and ends the showing as a file_feed does;
-    // the bytes shown end at the cut as those read do.
-    shown_bytes show_ahead(std::size_t kept, std::size_t more);
-    void stop_showing(std::size_t back);
-
     // Lets reading go on, once it stopped at the cut, up to the first line
     // feed at or after cut_after, which is not before offset().
     void move_cut(std::int64_t cut_after) noexcept
@@ -54,8 +49,6 @@ private:
     std::int64_t offset_;
     std::int64_t cut_after_;
     bool at_cut_ = false;
-    bool showable_ = true;
-    file_window window_;
     descriptor_reads reads_;
 };
 

@@ -180,6 +180,8 @@ bool text_buffer::show_more()
     end_ = 0;
     while (end_ <= kept && append_block()) {
     }
+    // A file that failed to give the kept ones again has none left.
+    pos_ = std::min(pos_, end_);
     return end_ > kept;
 }
 
