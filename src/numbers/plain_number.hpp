@@ -111,20 +111,24 @@ inline std::uint64_t read_digit_run(const char* p, int& count) noexcept
 
 } // namespace plain_detail
 
+// A plain decimal as written: value = (negative ? -1 : 1) * digits * 10^power.
+struct plain_decimal {
+    std::uint64_t digits = 0;
+    int power = 0;
+    bool negative = false;
+};
+
 // An optionally signed decimal of at most 17 digits, at most 15 of them in
 // front of the point and 15 after it, that make an integer below 2^53, and
 // perhaps an exponent of one to three digits, so that the power of ten that
-// scales the digits is at most 10^22 either way. Both are exact in a double,
-// so one multiplication or division rounds the value correctly.
+// scales the digits is at most 10^22 either way.
 // Reads plain_decimal_window bytes from p, whatever end: the text must be
 // padded with that many readable bytes. Always inlined: called from three
 // loops, the compiler kept it apart, and a call costs a short field a good
 // share of its reading.
-[[gnu::always_inline]] inline const char* parse_plain_decimal_padded(const char* p, const char* end, double& value) noexcept
+[[gnu::always_inline]] inline const char* parse_plain_decimal_digits(const char* p, const char* end,
+                                                                    plain_decimal& decimal) noexcept
 {
-    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr int max_power = 22;
     constexpr int max_run = 15;
     constexpr int max_digits = 17;
@@ -163,11 +167,33 @@ inline std::uint64_t read_digit_run(const char* p, int& count) noexcept
     }
     if (power < -max_power || power > max_power)
         return nullptr;
-    // Below 2^53, so the signed conversion, one instruction, is exact.
-    const auto exact = static_cast<double>(static_cast<std::int64_t>(digits));
-    const double magnitude = power < 0 ? exact / powers_of_ten[-power] : exact * powers_of_ten[power];
-    value = negative ? -magnitude : magnitude;
+    decimal = {digits, power, negative};
     return p;
+}
+
+// The double nearest the decimal that parse_plain_decimal_digits read: the
+// digits and the power of ten are both exact in a double, so one
+// multiplication or division rounds the value correctly.
+[[gnu::always_inline]] inline double plain_decimal_value(const plain_decimal& decimal) noexcept
+{
+    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // Below 2^53, so the signed conversion, one instruction, is exact.
+    const auto exact = static_cast<double>(static_cast<std::int64_t>(decimal.digits));
+    const double magnitude =
+        decimal.power < 0 ? exact / powers_of_ten[-decimal.power] : exact * powers_of_ten[decimal.power];
+    return decimal.negative ? -magnitude : magnitude;
+}
+
+// parse_plain_decimal_digits, giving the value as the nearest double.
+[[gnu::always_inline]] inline const char* parse_plain_decimal_padded(const char* p, const char* end, double& value) noexcept
+{
+    plain_decimal decimal;
+    const char* const stop = parse_plain_decimal_digits(p, end, decimal);
+    if (stop != nullptr)
+        value = plain_decimal_value(decimal);
+    return stop;
 }
 
 } // namespace qorvalen
