@@ -228,6 +228,18 @@ template <int decimals>
     return fixed_detail::write_units<decimals>(units, out);
 }
 
+// Writes units / 10^decimals (1 to 5 decimals) as format_fixed_fast writes a
+// value whose 17-digit form rounds to those units: format_fixed's text for
+// it, for units below 2^34 * 10^decimals, the values the fast form prints.
+// For callers that know the units without the double. Needs
+// fast_format_room bytes of room.
+template <int decimals>
+[[gnu::always_inline]] inline char* format_units(std::uint64_t units, char* out) noexcept
+{
+    static_assert(decimals >= 1 && decimals <= 5);
+    return fixed_detail::write_units<decimals>(units, out);
+}
+
 inline char* format_fixed(double value, int decimals, char* first, char* last) noexcept
 {
     char* end = nullptr;

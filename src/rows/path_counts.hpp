@@ -13,7 +13,16 @@
 namespace qorvalen {
 
 // The ways a value is read, and the ways its reciprocal is printed.
-enum class value_path { cache, plain_read, general_read, printed_fast, printed_exactly, written_as_zero, count };
+enum class value_path {
+    cache,
+    plain_read,
+    general_read,
+    printed_by_division,
+    printed_fast,
+    printed_exactly,
+    written_as_zero,
+    count
+};
 
 #if defined(QORVALEN_COUNT_PATHS)
 namespace path_detail {
@@ -40,9 +49,10 @@ inline void print_path_counts() noexcept
     };
     std::fprintf(stderr,
                  "qorvalen: paths: %lld by the cache, %lld by the plain read, %lld by the general read; "
-                 "%lld printed the fast way, %lld the exact way, %lld written as 0\n",
+                 "%lld printed by the integer division, %lld the fast way, %lld the exact way, %lld written as 0\n",
                  count(value_path::cache), count(value_path::plain_read), count(value_path::general_read),
-                 count(value_path::printed_fast), count(value_path::printed_exactly),
+                 count(value_path::printed_by_division), count(value_path::printed_fast),
+                 count(value_path::printed_exactly),
                  count(value_path::written_as_zero));
 #endif
 }

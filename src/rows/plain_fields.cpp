@@ -33,6 +33,7 @@ bool is_blank(char c) noexcept
 // What the fields of a run went through, for the path counts.
 struct run_paths {
     std::int32_t plain = 0;
+    std::int32_t divided = 0;
     std::int32_t zeros = 0;
     std::int32_t exact = 0;
 };
@@ -63,6 +64,57 @@ char* write_reciprocal(double value, double reciprocal, char* written, std::size
     return format_fixed_exactly(reciprocal, reciprocal_decimals, text, written + exact_room);
 }
 
+// Sets units to the printed reciprocal of a positive decimal times
+// 10^reciprocal_decimals, when one integer division decides it. The decimal
+// is x = D / 10^k (k at most 10); its exact reciprocal in units is
+// X = 10^(k + 5) / D = q + r / D. The printed units round half away from
+// zero the 17-digit form of the double reciprocal of the double nearest x:
+// two roundings of 2^-53 and one of 5 * 10^-17 put it within X * 3 * 10^-16
+// of X. Unless 2r = D, X is at least 1 / (2D) from a half unit, and
+// X * 3 * 10^-16 < 1 / (2D) while 10^(k + 5) < 1.6 * 10^15: the units are q,
+// or q + 1 when 2r > D. They are at most 10^15, where format_units gives
+// format_fixed's text. Returns false for a tie, 0, a negative value and
+// other powers of ten, which the double decides.
+bool reciprocal_units(const plain_decimal& decimal, std::uint64_t& units) noexcept
+{
+    static_assert(reciprocal_decimals == 5, "the bound below is worked out for 5 decimals");
+    constexpr int max_decimals = 10;
+    if (decimal.negative || decimal.digits == 0 || decimal.power > 0 || decimal.power < -max_decimals)
+        return false;
+    const std::uint64_t numerator = plain_detail::integer_powers_of_ten[reciprocal_decimals - decimal.power];
+    const std::uint64_t quotient = numerator / decimal.digits;
+    const std::uint64_t twice_remainder = 2 * (numerator % decimal.digits);
+    if (twice_remainder == decimal.digits)
+        return false;
+    units = quotient + (twice_remainder > decimal.digits);
+    return true;
+}
+
+// write_reciprocal for a plain decimal: by its units when the integer
+// division decides them, else by its value.
+char* write_plain_reciprocal(const plain_decimal& decimal, char* written, std::size_t room_after, text_output& out,
+                             char*& text, run_paths& paths)
+{
+    std::uint64_t units = 0;
+    if (reciprocal_units(decimal, units)) {
+        *written = '\t';
+        text = written + 1;
+        ++paths.divided;
+        return format_units<reciprocal_decimals>(units, text);
+    }
+    const double value = plain_decimal_value(decimal);
+    return write_reciprocal(value, 1.0 / (value > 0.0 ? value : 1.0), written, room_after, out, text, paths);
+}
+
+// Counts the paths of the fields a run printed.
+void count_printed(const run_paths& paths, std::int32_t printed)
+{
+    count_path(value_path::written_as_zero, paths.zeros);
+    count_path(value_path::printed_exactly, paths.exact);
+    count_path(value_path::printed_by_division, paths.divided);
+    count_path(value_path::printed_fast, printed - paths.divided - paths.zeros - paths.exact);
+}
+
 } // namespace
 
 std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
@@ -91,13 +143,13 @@ std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& 
         const char* const start = next + is_blank(*next);
         if ((field.bytes == 0 && done == paths.plain) || end - start < field_margin || is_white_space(*start))
             break;
-        double value = 0.0;
-        const char* const stop = parse_plain_decimal_padded(start, end, value);
+        plain_decimal decimal;
+        const char* const stop = parse_plain_decimal_digits(start, end, decimal);
         if (stop == nullptr || !is_white_space(*stop))
             break;
         char* text = nullptr;
-        written = write_reciprocal(value, 1.0 / (value > 0.0 ? value : 1.0), written,
-                                   static_cast<std::size_t>(run - done - 1) * fast_room, out, text, paths);
+        written = write_plain_reciprocal(decimal, written, static_cast<std::size_t>(run - done - 1) * fast_room, out,
+                                         text, paths);
         if (field.bytes != 0 && stop == field.end)
             cache.store(field.bytes, text, static_cast<std::size_t>(written - text));
         next = stop;
@@ -107,21 +159,19 @@ std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& 
     out.wrote(written);
     count_path(value_path::cache, done - paths.plain);
     count_path(value_path::plain_read, paths.plain);
-    count_path(value_path::written_as_zero, paths.zeros);
-    count_path(value_path::printed_exactly, paths.exact);
-    count_path(value_path::printed_fast, paths.plain - paths.zeros - paths.exact);
+    count_printed(paths, paths.plain);
     return done;
 }
 
 namespace {
 
-// Finds the next plain fields, up to limit, and reads them into values,
+// Finds the next plain fields, up to limit, and reads them into decimals,
 // keeping in keys those read whole as short fields (else 0). A line end or
 // other white space ends the run, as the one-at-a-time reads count lines,
 // and so does a field the cache knows. Returns how many it read, and sets
 // next past the last.
 std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std::int32_t limit, std::uint64_t* keys,
-                               double* values, const char*& next)
+                               plain_decimal* decimals, const char*& next)
 {
     next = ahead.next;
     const char* const end = ahead.end;
@@ -135,7 +185,7 @@ std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std:
         const short_field bytes = short_field_from(field, end);
         if (bytes.bytes != 0 && cache.find(bytes.bytes) != nullptr)
             break;
-        const char* const stop = parse_plain_decimal_padded(field, end, values[taken]);
+        const char* const stop = parse_plain_decimal_digits(field, end, decimals[taken]);
         if (stop == nullptr)
             break;
         keys[taken] = stop == bytes.end ? bytes.bytes : 0;
@@ -149,30 +199,42 @@ std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std:
     return taken;
 }
 
-// Writes what the taken values become, a tab before each, and keeps the
+// Writes what the taken decimals become, a tab before each, and keeps the
 // texts of those with a key in the cache.
-void write_reciprocals(const double* values, const std::uint64_t* keys, std::int32_t taken, text_output& out,
-                       field_cache& cache)
+void write_reciprocals(const plain_decimal* decimals, const std::uint64_t* keys, std::int32_t taken,
+                       text_output& out, field_cache& cache)
 {
-    // The reciprocals, each apart from the others.
+    // The units where the integer division decides them, else the values
+    // and their reciprocals, each apart from the others.
+    std::uint64_t units[max_run];
+    bool divided[max_run];
+    double values[max_run];
     double reciprocals[max_run];
-    for (std::int32_t at = 0; at < taken; ++at)
+    for (std::int32_t at = 0; at < taken; ++at) {
+        divided[at] = reciprocal_units(decimals[at], units[at]);
+        values[at] = plain_decimal_value(decimals[at]);
         reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
+    }
 
     // The texts.
     char* written = out.room(static_cast<std::size_t>(taken) * fast_room);
     run_paths paths;
     for (std::int32_t at = 0; at < taken; ++at) {
         char* text = nullptr;
-        written = write_reciprocal(values[at], reciprocals[at], written,
-                                   static_cast<std::size_t>(taken - at - 1) * fast_room, out, text, paths);
+        if (divided[at]) {
+            *written = '\t';
+            text = written + 1;
+            written = format_units<reciprocal_decimals>(units[at], text);
+            ++paths.divided;
+        } else {
+            written = write_reciprocal(values[at], reciprocals[at], written,
+                                       static_cast<std::size_t>(taken - at - 1) * fast_room, out, text, paths);
+        }
         if (keys[at] != 0)
             cache.store(keys[at], text, static_cast<std::size_t>(written - text));
     }
     out.wrote(written);
-    count_path(value_path::written_as_zero, paths.zeros);
-    count_path(value_path::printed_exactly, paths.exact);
-    count_path(value_path::printed_fast, taken - paths.zeros - paths.exact);
+    count_printed(paths, taken);
 }
 
 } // namespace
@@ -180,15 +242,15 @@ void write_reciprocals(const double* values, const std::uint64_t* keys, std::int
 std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
 {
     std::uint64_t keys[max_run]; // short fields read whole, to keep in the cache
-    double values[max_run];
+    plain_decimal decimals[max_run];
     const char* next = nullptr;
     const std::int32_t taken =
-        read_plain_fields(in.chars().ahead(), cache, std::min(count, max_run), keys, values, next);
+        read_plain_fields(in.chars().ahead(), cache, std::min(count, max_run), keys, decimals, next);
     if (taken == 0)
         return 0;
     in.chars().skip_to(next);
     count_path(value_path::plain_read, taken);
-    write_reciprocals(values, keys, taken, out, cache);
+    write_reciprocals(decimals, keys, taken, out, cache);
     return taken;
 }
 
