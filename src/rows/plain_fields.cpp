@@ -212,8 +212,10 @@ void write_reciprocals(const plain_decimal* decimals, const std::uint64_t* keys,
     double reciprocals[max_run];
     for (std::int32_t at = 0; at < taken; ++at) {
         divided[at] = reciprocal_units(decimals[at], units[at]);
-        values[at] = plain_decimal_value(decimals[at]);
-        reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
+        if (!divided[at]) {
+            values[at] = plain_decimal_value(decimals[at]);
+            reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
+        }
     }
 
     // The texts.
