@@ -231,6 +231,33 @@ bool fast_form_agrees(double value, int decimals)
     return end != nullptr;
 }
 
+// Units printed as they are, against the long way on the double they stand
+// for: every branch of the digit writing, each side of each power of ten up
+// to 10^15 units (the largest reciprocal of a plain decimal of ten decimals),
+// and random units of 1 to 15 digits, whose double keeps them as its
+// 17-digit form.
+TEST(FixedFormat, UnitsAreWrittenAsTheValueTheyStandFor)
+{
+    std::mt19937_64 random(23);
+    auto check = [](std::uint64_t units) {
+        char text[qorvalen::fixed_detail::fast_format_room];
+        const std::string value = std::to_string(units / 100'000) + "." + std::to_string(units % 100'000 + 100'000).substr(1);
+        ASSERT_EQ(std::string(text, qorvalen::format_units<5>(units, text)), exactly(std::strtod(value.c_str(), nullptr), 5))
+            << units;
+    };
+    for (std::uint64_t units = 0; units < 200'000; ++units)
+        check(units);
+    for (std::uint64_t power = 10; power <= 1'000'000'000'000'000; power *= 10)
+        for (const std::uint64_t units : {power - 1, power, power + 1})
+            check(units);
+    for (long i = 0; i < test_support::sweep_size(100'000); ++i) {
+        std::uint64_t units = random() % 1'000'000'000'000'000;
+        for (auto cut = random() % 16; cut > 0; --cut)
+            units /= 10;
+        check(units);
+    }
+}
+
 TEST(FixedFormat, FastFormTakesWhatItCanDecide)
 {
     const double subnormal = std::numeric_limits<double>::denorm_min();

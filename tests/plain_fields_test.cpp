@@ -115,6 +115,49 @@ TEST(PlainFields, ReciprocalsOnRoundingBoundariesAreTheValuesReciprocals)
     }
 }
 
+// The plain decimals whose reciprocal the integer division 10^(k + 5) / D
+// decides, at each of its edges: exact ties of the fifth decimal, where D
+// divides 2 * 10^(k + 5) but not 10^(k + 5) and the double must decide, and
+// the digits one and two either side; k from 0 to 10, and 11, past the
+// bound, up to 2^53 - 1 digits (2^53 is the general read's); leading zeros,
+// the largest reciprocals, seven decimals padded with zeros, exponents that
+// make the same powers, and random digits at every k.
+TEST(PlainFields, ReciprocalsByTheIntegerDivisionAreTheValuesReciprocals)
+{
+    std::mt19937_64 random(25);
+    std::vector<std::string> fields;
+    for (int decimals = 0; decimals <= 11; ++decimals) {
+        // The plain read takes at most 15 digits before the point.
+        const auto add = [&](std::uint64_t digits) {
+            const std::string text = decimal(digits, decimals);
+            if (digits != 0 && digits < max_plain_digits && std::min(text.find('.'), text.size()) <= 15)
+                fields.push_back(text);
+        };
+        // 2 * 10^(k + 5) / (2^(k + 6) * 5^j) is the odd 5^(k + 5 - j).
+        std::uint64_t tie = std::uint64_t{1} << (decimals + 6);
+        for (int fives = 0; fives <= decimals + 5; ++fives, tie *= 5)
+            for (std::uint64_t digits = tie - 2; digits <= tie + 2; ++digits)
+                add(digits);
+        for (const std::uint64_t digits : {max_plain_digits - 1, max_plain_digits - 2, std::uint64_t{1},
+                                           std::uint64_t{2}, std::uint64_t{3}, std::uint64_t{7}})
+            add(digits);
+        for (int field = 0; field < 2000; ++field) {
+            std::uint64_t digits = 1 + random() % (max_plain_digits - 1);
+            for (auto cut = random() % 16; cut > 0; --cut)
+                digits /= 10;
+            add(digits);
+        }
+    }
+    fields.insert(fields.end(), {"0000.5", "000123", "00.0000000001", "0.0000000001", "0.00000000001", "0.0000000003",
+                                 "0.1250000", "2.5000000", "0.0000320", "12.0000000", "0.0000000", "+0.125", "-0.125",
+                                 "5e-3", "16E-10", "16e-11", "3e0", "3e1", "0.000032e0", "1.", "1.e-2"});
+    for (std::size_t first = 0; first < fields.size(); first += 1000) {
+        const std::vector<std::string> some(fields.begin() + static_cast<std::ptrdiff_t>(first),
+                                            fields.begin() + static_cast<std::ptrdiff_t>(std::min(first + 1000, fields.size())));
+        ASSERT_EQ(convert_fast(some), expected_text(some)) << "from " << some.front();
+    }
+}
+
 // Every form the fast read takes: long and short decimals, integers, signs,
 // zeros, exponents either way.
 TEST(PlainFields, EveryPlainFormIsItsValuesReciprocal)
@@ -198,6 +241,7 @@ TEST(PlainFields, FastWayStopsWhereTheGeneralReadDecides)
         {"\t0.5\t1e23\t2\n", 1},     // a power of ten past 10^22
         {"\t0.5\t1.5e-22\t2\n", 1},
         {"\t0.5\t9007199254740993\t2\n", 1}, // digits from 2^53 on
+        {"\t0.5\t9007199254.740992\t2\n", 1},
         {"\t0.5\t123456789012345678\t2\n", 1},
         {"\t0.5\t1234567890123456.5\t2\n", 1}, // 16 digits before the point
         {"\t0.5\t-\t2\n", 1},
