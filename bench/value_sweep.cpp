@@ -60,7 +60,7 @@ std::string random_field(std::mt19937_64& random)
 {
     const auto pick = [&](std::uint64_t below) { return random() % below; };
     std::uint64_t power = 1;
-    switch (pick(12)) {
+    switch (pick(13)) {
     case 0: // three decimals below 50, as a rain gauge writes them
         return decimal_text(pick(50000), 3);
     case 1: { // seven-decimal model output: 3 to 6 significant digits
@@ -121,6 +121,16 @@ std::string random_field(std::mt19937_64& random)
         return std::string("-").append(decimal_text(pick(1000000), static_cast<int>(pick(7))));
     case 10: // a short decimal, which the cache keeps
         return decimal_text(pick(10000), 1 + static_cast<int>(pick(4)));
+    case 11: { // a decimal of at most 11 decimals whose reciprocal's fifth decimal
+               // is an exact tie, or digits one or two from one: 2^(k + 6) * 5^j
+               // divides 2 * 10^(k + 5) but not 10^(k + 5)
+        const int decimals = static_cast<int>(pick(12));
+        std::uint64_t digits = std::uint64_t{1} << (decimals + 6);
+        for (auto fives = pick(static_cast<std::uint64_t>(decimals) + 6); fives > 0 && digits < (std::uint64_t{1} << 50);
+             --fives)
+            digits *= 5;
+        return decimal_text(digits + pick(5) - 2, decimals);
+    }
     default: // a value from a small set that repeats, which the cache knows
         return decimal_text(1 + pick(500), static_cast<int>(pick(4)));
     }
