@@ -112,10 +112,12 @@ inline std::uint64_t read_digit_run(const char* p, int& count) noexcept
 } // namespace plain_detail
 
 // A plain decimal as written: value = (negative ? -1 : 1) * digits * 10^power.
+// Without initial values, so that a run's array of them is not cleared
+// before the reads fill it.
 struct plain_decimal {
-    std::uint64_t digits = 0;
-    int power = 0;
-    bool negative = false;
+    std::uint64_t digits;
+    int power;
+    bool negative;
 };
 
 // An optionally signed decimal of at most 17 digits, at most 15 of them in
