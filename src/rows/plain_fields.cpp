@@ -90,18 +90,25 @@ bool reciprocal_units(const plain_decimal& decimal, std::uint64_t& units) noexce
     return true;
 }
 
+// Writes a tab and the reciprocal given by its units (fast_room bytes).
+// Returns the end of the text, and sets text to its start, after the tab.
+// Always inlined, as the printing of one field then overlaps the next's.
+[[gnu::always_inline]] inline char* write_reciprocal_units(std::uint64_t units, char* written, char*& text, run_paths& paths)
+{
+    *written = '\t';
+    text = written + 1;
+    ++paths.divided;
+    return format_units<reciprocal_decimals>(units, text);
+}
+
 // write_reciprocal for a plain decimal: by its units when the integer
 // division decides them, else by its value.
 char* write_plain_reciprocal(const plain_decimal& decimal, char* written, std::size_t room_after, text_output& out,
                              char*& text, run_paths& paths)
 {
     std::uint64_t units = 0;
-    if (reciprocal_units(decimal, units)) {
-        *written = '\t';
-        text = written + 1;
-        ++paths.divided;
-        return format_units<reciprocal_decimals>(units, text);
-    }
+    if (reciprocal_units(decimal, units))
+        return write_reciprocal_units(units, written, text, paths);
     const double value = plain_decimal_value(decimal);
     return write_reciprocal(value, 1.0 / (value > 0.0 ? value : 1.0), written, room_after, out, text, paths);
 }
@@ -223,15 +230,11 @@ void write_reciprocals(const plain_decimal* decimals, const std::uint64_t* keys,
     run_paths paths;
     for (std::int32_t at = 0; at < taken; ++at) {
         char* text = nullptr;
-        if (divided[at]) {
-            *written = '\t';
-            text = written + 1;
-            written = format_units<reciprocal_decimals>(units[at], text);
-            ++paths.divided;
-        } else {
+        if (divided[at])
+            written = write_reciprocal_units(units[at], written, text, paths);
+        else
             written = write_reciprocal(values[at], reciprocals[at], written,
                                        static_cast<std::size_t>(taken - at - 1) * fast_room, out, text, paths);
-        }
         if (keys[at] != 0)
             cache.store(keys[at], text, static_cast<std::size_t>(written - text));
     }
