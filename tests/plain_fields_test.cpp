@@ -10,11 +10,31 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using namespace qorvalen;
+
+// A text in memory, all of it in the input's buffer, with an output in
+// memory and a cache for the fast ways to work on.
+struct fields_in_memory {
+    std::string text;
+    qorvalen::feed source;
+    text_input in;
+    text_output out;
+    field_cache cache;
+
+    explicit fields_in_memory(std::string whole) : text(std::move(whole))
+    {
+        source.emplace<qorvalen::memory_feed>(text, 0, false);
+        in.open(source, text.size(), 1);
+        in.chars().peek_chars(text.size());
+        out.start_in_memory();
+    }
+    std::tuple<text_input&, text_output&, field_cache&> parts() { return {in, out, cache}; }
+};
 
 // What the fast ways through a row write for the fields, tab-separated, or
 // where they stopped short of them.
@@ -24,15 +44,8 @@ std::string convert_fast(const std::vector<std::string>& fields)
     for (const std::string& field : fields)
         text += "\t" + field;
     // Room after the last field, which the fast read wants before the end.
-    text += "\n" + std::string(64, ' ');
-    qorvalen::feed source;
-    source.emplace<qorvalen::memory_feed>(text, 0, false);
-    text_input in;
-    in.open(source, text.size(), 1);
-    in.chars().peek_chars(text.size());
-    text_output out;
-    out.start_in_memory();
-    field_cache cache;
+    fields_in_memory run(text + "\n" + std::string(64, ' '));
+    auto [in, out, cache] = run.parts();
     const auto count = static_cast<std::int32_t>(fields.size());
     std::int32_t done = 0;
     while (done < count) {
@@ -258,15 +271,8 @@ TEST(PlainFields, FastWayStopsWhereTheGeneralReadDecides)
         {"\t0.5\t2\t4\n", 0, 8},      // too near the buffer's end
     };
     for (const stop_case& c : cases) {
-        std::string text = c.text + std::string(c.padding, ' ');
-        qorvalen::feed source;
-        source.emplace<qorvalen::memory_feed>(text, 0, false);
-        text_input in;
-        in.open(source, text.size(), 1);
-        in.chars().peek_chars(text.size());
-        text_output out;
-        out.start_in_memory();
-        field_cache cache;
+        fields_in_memory run(c.text + std::string(c.padding, ' '));
+        auto [in, out, cache] = run.parts();
         EXPECT_EQ(convert_fast_fields(in, out, cache, 3), c.taken) << c.text;
         // What it wrote is the fields' reciprocals, and it stopped right
         // after the last it took.
