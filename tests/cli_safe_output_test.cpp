@@ -454,6 +454,30 @@ TEST_F(SafeOutput, SignalsLeaveTheOutputAsItWas)
     }
 }
 
+// A bus error that another process sends, rather than one raised by a page
+// of a file shown in memory that the file lost, ends the run as it would
+// any program: the tool's handler for lost pages must not swallow it. The
+// table is read a byte a block, so that the run lasts.
+TEST_F(SafeOutput, BusErrorSentToARunThatShowsItsFileEndsIt)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("POSIX signals");
+    write_file(folder / "in.txt", long_table(15));
+    write_old_output(folder / "out.txt");
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t child = test_support::start_binary(test_support::tool_command(), {"in.txt", "out.txt"},
+                                                   folder.path(), null, null,
+                                                   {"QORVALEN_THREADS=1", "QORVALEN_BLOCK_BYTES=1"});
+    close(null);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!test_support::writes_new_file(child, folder.path()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(test_support::writes_new_file(child, folder.path())) << "no new file was being written";
+    kill(child, SIGBUS);
+    EXPECT_EQ(test_support::wait_for(child), 128 + SIGBUS);
+    EXPECT_EQ(read_file(folder / "out.txt"), old_output);
+    EXPECT_TRUE(leftovers().empty());
+}
+
 // A run killed outright, which no handler of its own sees, while the table
 // still comes through a pipe: the new file goes with the process, on Linux
 // as it has no name yet, on Windows as it is marked to be deleted when its

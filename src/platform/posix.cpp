@@ -104,15 +104,17 @@ shown_stretch shown[most_shown];
 static_assert(std::atomic<std::uintptr_t>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free);
 
 // Puts pages of zeros over the rest of the shown stretch that a lost page
-// is in, and notes the loss; a SIGBUS elsewhere ends the process as it
-// would have. Calls only async-signal-safe functions.
+// is in, and notes the loss. A SIGBUS elsewhere, or one sent by a process
+// rather than raised by a fault, ends the process as it would have. Calls
+// only async-signal-safe functions.
 extern "C" void cover_lost_page(int, siginfo_t* info, void*)
 {
     const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    const bool raised_by_a_fault = info->si_code > 0;
     for (shown_stretch& stretch : shown) {
         const std::uintptr_t start = stretch.start.load();
         const std::size_t size = stretch.size.load();
-        if (start == 0 || at - start >= size)
+        if (!raised_by_a_fault || start == 0 || at - start >= size)
             continue;
         const std::uintptr_t page = at & ~(static_cast<std::uintptr_t>(page_size()) - 1);
         if (mmap(reinterpret_cast<void*>(page), start + size - page, PROT_READ,
@@ -121,7 +123,9 @@ extern "C" void cover_lost_page(int, siginfo_t* info, void*)
         stretch.lost.store(true);
         return;
     }
+    // Held while the handler runs, it comes as soon as the handler returns.
     signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
 }
 
 shown_stretch* stretch_shown_from(const char* start) noexcept
