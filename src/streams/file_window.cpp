@@ -11,8 +11,10 @@ namespace qorvalen {
 
 namespace {
 
-// A stretch is mapped for this many showings after the one that asks.
+// A stretch is mapped for this many showings after the one that asks, and
+// at most these bytes past it: its pages count in the run's memory.
 constexpr std::int64_t showings_mapped = 3;
+constexpr std::int64_t most_mapped_ahead = 768 * 1024;
 
 } // namespace
 
@@ -74,7 +76,7 @@ std::int64_t file_window::show(int descriptor, std::int64_t from, std::int64_t n
         close(error);
         const auto granularity = static_cast<std::int64_t>(platform::map_granularity());
         const std::int64_t map_from = from / granularity * granularity;
-        const std::int64_t ahead = to + showings_mapped * (to - next) + pad;
+        const std::int64_t ahead = to + std::min(showings_mapped * (to - next), most_mapped_ahead) + pad;
         const std::int64_t map_to = std::min(std::max(needed, round_up(ahead, page)), file_end);
         if (error != 0 || map_to <= map_from)
             return -1;
