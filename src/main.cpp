@@ -5,6 +5,7 @@
 
 #include "console_text.hpp"
 #include "help.hpp"
+#include "numbers/count_text.hpp"
 #include "numbers/leading_integer.hpp"
 #include "outcome.hpp"
 #include "platform/platform.hpp"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -283,15 +283,19 @@ run_failure short_input_failure(const run_state& run, const opening_lines& lines
     return input_failure(run, console_line, reason);
 }
 
-// Warns when a count argument is not a whole number, as "5x", "five" or
-// "5.5" are: it is still read the way the table format reads it.
+// Warns when a count argument is not a plain whole number, as "5x", "5.5",
+// " 6" or "99999999999" are: it is still read the way the table format
+// reads it, as a leading integer.
 void warn_unless_whole_number(int position, const char* what, std::string_view text, std::int32_t value)
 {
-    const bool whole =
-        is_whole_number(text) && std::to_string(value) == std::to_string(std::atoll(std::string(text).c_str()));
-    if (!whole)
-        std::fprintf(stderr, "qorvalen: warning: argument %d, %s, is \"%s\", not a whole number; it was read as %d\n",
-                     position, what, printable(text).c_str(), value);
+    const count_text shape = count_text_of(text);
+    const char* flaw = !shape.whole      ? "is not a whole number"
+                       : !shape.in_range ? "is out of range"
+                       : shape.blanks    ? "has blanks"
+                                         : nullptr;
+    if (flaw != nullptr)
+        std::fprintf(stderr, "qorvalen: warning: argument %d, %s, is \"%s\", which %s; it was read as %d\n", position,
+                     what, shortened(text).c_str(), flaw, value);
 }
 
 // A command line that cannot be run: what standard output and standard

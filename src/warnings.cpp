@@ -5,6 +5,7 @@
 #include "platform/platform.hpp"
 #include "streams/text_input.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -20,19 +21,6 @@ void warn(const run_findings& found, std::int64_t line, const std::string& text)
     if (line > 0)
         std::fprintf(stderr, ":%lld", static_cast<long long>(line));
     std::fprintf(stderr, ": %s\n", text.c_str());
-}
-
-// The text as a message shows it: its control bytes as \xHH, and past its
-// first max_quoted_field bytes cut to "...", never inside a UTF-8
-// character.
-std::string shortened(std::string_view text)
-{
-    if (text.size() <= max_quoted_field)
-        return printable(text);
-    std::size_t cut = max_quoted_field;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
-        --cut;
-    return printable(text.substr(0, cut)) + "...";
 }
 
 // The count with its noun, which takes an "s" unless the count is 1.
@@ -241,10 +229,11 @@ std::string stop_hint(const run_findings& found, const data_stop& stop)
     const bool word = !text.empty() && is_letter(text[0]);
     const bool in_first_row = stop.at.line == found.data.first_row_line;
     const bool first_field = in_first_row && found.data.rows == 0;
+    // A count below 0 takes no header rows, as 0 does.
     const std::string header_hint =
         first_field || (word && !marker && in_first_row && found.data.rows <= 1)
             ? "if line " + std::to_string(stop.at.line) + " is a header row, the header row count, argument 3, is larger than " +
-                  std::to_string(found.headrows)
+                  std::to_string(std::max(found.headrows, 0))
             : "";
     if (marker)
         return " (" +
