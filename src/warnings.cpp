@@ -84,7 +84,8 @@ void warn_about_header(const run_findings& found)
              "the second header row does not begin with four numbers (" + quoted(header.date_stop.text) +
                  " is no number), so its " + counted(found.column_count, "column value") +
                  (found.column_count == 1 ? " was" : " were") + " written as 0.000; begin it with " +
-                 date_heading_as_written + ", then the catchments' numbers, separated by tabs");
+                 date_heading_as_written + ", then the catchments' numbers, separated by tabs: " +
+                 fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}}));
     if (header.rows_found < found.headrows) {
         warn(found, 0,
              "the input ends after " + std::to_string(header.rows_found) + " of the " +

@@ -170,7 +170,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "3 columns \n",
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 3 "
                        "column values were written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
-                       "numbers, separated by tabs\n", 0},
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n", 0},
+    // The tool's own output read back, CR LF line ends and all.
+    irregular_case{"OwnOutputReadBack", header_out + rows_out, {},
+                   "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t4.00000\t5.00000\t8.00000\r\n2000\t1\t1\t3\t2.00000\t1.00000\t0\r\n",
+                   "3 columns \n",
+                   w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 3 "
+                       "column values were written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n", 0},
 
     // More header rows than the file holds: nothing is converted.
     irregular_case{"HeaderRowsBeyondTheFile", header_in + rows_in, {"1000000"},
@@ -265,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "1 columns Enns\n",
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 1 "
                        "column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
-                       "numbers, separated by tabs\n" + w +
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n" + w +
                        ":6: the row holds 3 values, of which only the first 1 was converted: the column count stopped "
                        "at field 1 of the second header row, \"Enns\", which does not begin with a nonzero number; "
                        "give the number of data columns as the fourth argument (qorvalen in.txt out.txt 5 3) or put "
@@ -279,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "1 columns " + std::string(100, 'E') + "\n",
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 1 "
                        "column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
-                       "numbers, separated by tabs\n" + w +
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n" + w +
                        ":6: the row holds 3 values, of which only the first 1 was converted: the column count stopped "
                        "at field 1 of the second header row, \"" + std::string(40, 'E') + "...\", which does not "
                        "begin with a nonzero number; give the number of data columns as the fourth argument "
@@ -479,6 +487,28 @@ TEST_F(Irregular, OpenFailuresSayWhy)
         EXPECT_EQ(run.err, c.err) << c.name;
         EXPECT_EQ(run.status, c.status) << c.name;
     }
+}
+
+// The command the hint on the tool's own output gives, run as printed,
+// makes the table that converts back to the first one.
+TEST_F(Irregular, SecondRowFixReadsTheOwnOutputBack)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the hint's command is for a POSIX shell");
+    write_file(folder / "in.txt", header_out + rows_out);
+    const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+    const std::string lead = "separated by tabs: ";
+    const std::size_t start = run.err.find(lead);
+    ASSERT_NE(start, std::string::npos) << run.err;
+    std::string command = run.err.substr(start + lead.size());
+    command = command.substr(0, command.find('\n'));
+    const std::string tool = "| qorvalen -";
+    ASSERT_NE(command.find(tool), std::string::npos) << command;
+    command.replace(command.find(tool), tool.size(), "| \"$QORVALEN\" -");
+    const auto fixed = run_shell(command, folder.path());
+    EXPECT_EQ(fixed.err, "");
+    EXPECT_EQ(fixed.status, 0);
+    EXPECT_EQ(read_file(folder / "out.txt"), header_out + "2000\t1\t1\t2\t4.00000\t5.00000\t8.00000\r\n"
+                                                          "2000\t1\t1\t3\t2.00000\t1.00000\t0\r\n");
 }
 
 TEST_F(Irregular, LostReportIsAWriteError)
