@@ -20,6 +20,7 @@
 #include "warnings.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +91,23 @@ run_failure output_open_failure(const run_state& run, platform::failure cause)
 {
     // The misspelling is kept on purpose: scripts match the message.
     return {run_step::output, "error opeinng file " + console_text(run, run.output_path) + "\n", std::move(cause)};
+}
+
+// Names the folder a new output cannot be made in because it does not
+// exist, with the command that makes it; any other cause as it is.
+platform::failure naming_missing_folder(platform::failure cause)
+{
+    const std::string folder = platform::folder_of(cause.file);
+    if (cause.error != ENOENT || platform::status_of(folder).kind != platform::file_kind::missing)
+        return cause;
+    // cmd's mkdir makes the folders above too, and takes a slash for an option.
+    const bool windows = platform::suggests_windows_commands();
+    std::string made = folder;
+    if (windows)
+        std::replace(made.begin(), made.end(), '/', '\\');
+    cause.words = "the folder '" + printable(folder) + "' does not exist; make it first: " +
+                  (windows ? "mkdir " : "mkdir -p ") + printable(platform::shell_quoted(made));
+    return cause;
 }
 
 // Returns this command line with standard input in place of the input,
@@ -244,7 +262,7 @@ std::optional<run_failure> open_files(run_state& run)
                                                           "text would write over the table; send standard output "
                                                           "elsewhere"});
     if (std::optional<platform::failure> cause = run.destination.open(run.output_path))
-        return output_open_failure(run, *cause);
+        return output_open_failure(run, naming_missing_folder(*cause));
     if (output_is_console)
         std::fprintf(stderr, "qorvalen: warning: the inverse runoff table to write, \"%s\", is standard output; the "
                              "console text goes there too, among the table's rows\n",

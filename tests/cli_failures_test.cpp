@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  "qorvalen: cannot read 'in.txt': its second line has 9 characters, and the columns begin after "
                  "the first 12\n"},
     failure_case{"OutputFolderMissing", table, {"in.txt", "nowhere/out.txt"}, 3, "error opeinng file nowhere/out.txt\n",
-                 "qorvalen: cannot open 'nowhere/out.txt': No such file or directory\n"},
+                 "qorvalen: cannot open 'nowhere/out.txt': the folder 'nowhere' does not exist; make it first: " +
+                     test_support::shell_text("mkdir -p nowhere", "mkdir nowhere") + "\n"},
     failure_case{"OutputIsAFolder", table, {"in.txt", "folder"}, 3, "error opeinng file folder\n",
                  "qorvalen: cannot open 'folder': Is a directory\n"},
     failure_case{"OutputNameEmpty", table, {"in.txt", ""}, 3, "error opeinng file \n",

@@ -468,7 +468,16 @@ TEST_F(Irregular, OpenFailuresSayWhy)
          "qorvalen: cannot open 'missing.txt': No such file or directory\n", 2},
         {"InputFolder", "", {".", "out.txt"}, "error opening file.\n", "qorvalen: cannot open '.': Is a directory\n", 2},
         {"OutputInAMissingFolder", header_in, {"in.txt", "nodir/out.txt"}, "error opeinng file nodir/out.txt\n",
-         "qorvalen: cannot open 'nodir/out.txt': No such file or directory\n", 3},
+         "qorvalen: cannot open 'nodir/out.txt': the folder 'nodir' does not exist; make it first: " +
+             test_support::shell_text("mkdir -p nodir", "mkdir nodir") + "\n", 3},
+        {"OutputInMissingFolders", header_in, {"in.txt", "no dir/sub/out.txt"},
+         "error opeinng file no dir/sub/out.txt\n",
+         "qorvalen: cannot open 'no dir/sub/out.txt': the folder 'no dir/sub' does not exist; make it first: " +
+             test_support::shell_text("mkdir -p 'no dir/sub'", "mkdir \"no dir\\sub\"") + "\n", 3},
+        // A file where the folder should be is not a missing folder.
+        {"OutputBelowAFile", header_in, {"in.txt", "in.txt/out.txt"}, "error opeinng file in.txt/out.txt\n",
+         test_support::shell_text("qorvalen: cannot open 'in.txt/out.txt': Not a directory\n",
+                                  "qorvalen: cannot open 'in.txt/out.txt': No such file or directory\n"), 3},
         {"EmptyInput", "", {"in.txt", "out.txt"}, "error reading input file\n",
          "qorvalen: cannot read 'in.txt': the input is empty\n", 2},
         {"OneLine", "title\n", {"in.txt", "out.txt"}, "error reading input file\n",

@@ -149,6 +149,9 @@ bool empty_file(int descriptor) noexcept;
 // The name of a file in its folder: what follows the path's last separator
 // (a slash; on Windows a backslash or a drive's colon too).
 std::string file_name_of(const std::string& path);
+// The folder of a file: what precedes the path's last separator, "." when
+// it has none (on Windows a drive's "C:" too).
+std::string folder_of(const std::string& path);
 // Creates a new, empty file in the folder of path, for writing only by its
 // owner, that no end of the run leaves behind, a kill among them, until
 // keep_new_file() keeps it: on Linux a file without a name where the file

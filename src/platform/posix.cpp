@@ -41,7 +41,8 @@ file_status status_from(const struct stat& status) noexcept
     return result;
 }
 
-// The folder of a path.
+} // namespace
+
 std::string folder_of(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -49,8 +50,6 @@ std::string folder_of(const std::string& path)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-} // namespace
 
 int standard_input() noexcept
 {

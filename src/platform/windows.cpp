@@ -182,6 +182,8 @@ bool mark_for_deletion(HANDLE handle, bool deleted) noexcept
     return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+} // namespace
+
 std::string folder_of(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -189,8 +191,6 @@ std::string folder_of(const std::string& path)
         return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
     return path.substr(0, slash == 0 ? 1 : slash);
 }
-
-} // namespace
 
 int standard_input() noexcept
 {
