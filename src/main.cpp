@@ -458,7 +458,7 @@ std::optional<run_failure> run_tool(run_state& run, int argc, char** argv, run_f
         return output_open_failure(run, *cause);
     run.input.restart();
     const header_findings header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
-    const data_columns columns{run.column_count, !run.columns_given};
+    const data_columns columns{run.column_count};
     const progress_console console{stdout, run.console_is_terminal};
     const data_findings data = convert_data_rows(run.input, run.file, run.output, columns, console, run.settings.pool);
     return finish(run, header, data, found);

@@ -149,15 +149,22 @@ std::string converted_part(std::int64_t count)
     return "only the first " + std::to_string(count) + (count == 1 ? " was" : " were") + " converted";
 }
 
-// Values left out by a column count that stopped early in the second
-// header row: what the row holds, what was converted, where the count
-// stopped and what to do.
+// Values left out: what the row holds and what was converted; for a column
+// count given as argument 4, that it asked so, and for one that stopped
+// early in the second header row, where it stopped and what to do.
 void warn_about_left_over_fields(const run_findings& found)
 {
     const irregular_rows& left_over = found.data.left_over;
     if (left_over.count == 0)
         return;
-    const std::int64_t values = found.column_count + left_over.first_fields;
+    // A count below 0, given, converts no values, as 0 does.
+    const std::int64_t converted = std::max(found.column_count, 0);
+    const std::int64_t values = converted + left_over.first_fields;
+    const std::string holds = "the row holds " + counted(values, "value") + ", of which " + converted_part(converted);
+    if (!found.columns_counted) {
+        warn(found, left_over.first_line, holds + ", as argument 4, the number of data columns, asks");
+        return;
+    }
     const column_scan& scan = found.scan;
     std::string where = scan.word.empty()
                             ? "the second header row holds only " +
@@ -184,8 +191,7 @@ void warn_about_left_over_fields(const run_findings& found)
               fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
     }
     warn(found, left_over.first_line,
-         "the row holds " + counted(values, "value") + ", of which " + converted_part(found.column_count) + ": " +
-             where +
+         holds + ": " + where +
              "; give the number of data columns as the fourth argument (" + found.command + " " + std::to_string(values) +
              ") or " + fix);
 }

@@ -134,8 +134,8 @@ TEST_F(FrontEnd, ArgumentsThatAreNoWholeNumbersAreNamed)
          warning + "3, the header row count, is \"5x\", which is not a whole number; it was read as 5\n"},
         {{"in.txt", "out.txt", "5.5"}, "3 columns \nready..\n",
          warning + "3, the header row count, is \"5.5\", which is not a whole number; it was read as 5\n"},
-        {{"in.txt", "out.txt", "5", "2 "}, "2 columns 101\t102\t103\n\nready..\n",
-         warning + "4, the number of data columns, is \"2 \", which has blanks; it was read as 2\n"},
+        {{"in.txt", "out.txt", "5", "3 "}, "3 columns 101\t102\t103\n\nready..\n",
+         warning + "4, the number of data columns, is \"3 \", which has blanks; it was read as 3\n"},
         {{"in.txt", "out.txt", " 5", "3"}, "3 columns 101\t102\t103\n\nready..\n",
          warning + "3, the header row count, is \" 5\", which has blanks; it was read as 5\n"},
         {{"in.txt", "out.txt", "5", "\t3\n"}, "3 columns 101\t102\t103\n\nready..\n",
@@ -158,7 +158,9 @@ TEST_F(FrontEnd, ArgumentsThatAreNoWholeNumbersAreNamed)
         {{"in.txt", "out.txt", std::string(5000, 'y')}, "0 header rows..\n\n3 columns \nready..\n",
          warning + "3, the header row count, is \"" + std::string(40, 'y') +
              "...\", which is not a whole number; it was read as 0\n" + stop_at_title},
-        {{"in.txt", "out.txt", "+5", "-0"}, "0 columns 101\t102\t103\n\nready..\n", ""},
+        {{"in.txt", "out.txt", "+5", "-0"}, "0 columns 101\t102\t103\n\nready..\n",
+         "qorvalen: warning: in.txt:6: the row holds 3 values, of which none were converted, as argument 4, the "
+         "number of data columns, asks\nqorvalen: warning: in.txt: lines with fields that were not converted: 1\n"},
         {{"in.txt", "out.txt", "0005", "03"}, "3 columns 101\t102\t103\n\nready..\n", ""},
     };
     for (const auto& c : cases) {

@@ -159,10 +159,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                        "or begin the row with 00\\t00\\t00\\t00\\t and part the catchments' numbers by tabs: " +
                        second_row_fix + " | qorvalen - out.txt\n" + w +
                        ": lines with fields that were not converted: 2\n", 0},
+    // Fewer columns asked for than the rows hold: what was asked for, and
+    // said as when they are counted; a count of 0 or below converts none.
     irregular_case{"FirstColumnsAskedFor", header_in + rows_in, {"5", "1"},
                    "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
                    "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
-                   "1 columns 101\t102\t103\n\n", "", 0},
+                   "1 columns 101\t102\t103\n\n",
+                   w + ":6: the row holds 3 values, of which only the first 1 was converted, as argument 4, the "
+                       "number of data columns, asks\n" + w + ": lines with fields that were not converted: 2\n", 0},
+    irregular_case{"LaterRowHoldsMoreThanAskedFor", header_in + rows_in + "2000 1 1 4 2 1 0 16\r\n", {"5", "3"},
+                   header_out + rows_out + "2000\t1\t1\t4\t0.50000\t1.00000\t0\r\n",
+                   "3 columns 101\t102\t103\n\n",
+                   w + ":8: the row holds 4 values, of which only the first 3 were converted, as argument 4, the "
+                       "number of data columns, asks\n" + w + ": lines with fields that were not converted: 1\n", 0},
+    irregular_case{"NoColumnsAskedFor", header_in + rows_in, {"5", "0"},
+                   "title\r\nYY\tMM\tDD\tHH\r\nthird\r\nfourth\r\nfifth\r\n2000\t1\t1\t2\r\n2000\t1\t1\t3\r\n",
+                   "0 columns 101\t102\t103\n\n",
+                   w + ":6: the row holds 3 values, of which none were converted, as argument 4, the number of data "
+                       "columns, asks\n" + w + ": lines with fields that were not converted: 2\n", 0},
+    irregular_case{"ColumnsBelowZeroAskedFor", header_in + rows_in, {"5", "-2"},
+                   "title\r\nYY\tMM\tDD\tHH\r\nthird\r\nfourth\r\nfifth\r\n2000\t1\t1\t2\r\n2000\t1\t1\t3\r\n",
+                   "-2 columns 101\t102\t103\n\n",
+                   w + ":6: the row holds 3 values, of which none were converted, as argument 4, the number of data "
+                       "columns, asks\n" + w + ": lines with fields that were not converted: 2\n", 0},
+    // CR LF line ends and blanks after the last value are no fields.
+    irregular_case{"AllColumnsAskedForWithCarriageReturns", header_in + "2000 1 1 2 4 5 8 \t\r\n2000 1 1 3 2 1 0\r\n",
+                   {"5", "3"}, header_out + rows_out, "3 columns 101\t102\t103\n\n", "", 0},
 
     // The heading the tool writes, given back to it as input.
     irregular_case{"HeadingAsSecondRow", "title\nYY\tMM\tDD\tHH\t101\t102\t103\nthird\nfourth\nfifth\n" + rows_in,

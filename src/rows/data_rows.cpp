@@ -175,13 +175,11 @@ row_step end_row(row_converter& c, row_in_progress& row)
     if (!row.on_its_line) {
         c.found.ran_on.note(row.line, row.values_on_its_line);
         in.skip_line();
-    } else if (c.columns.count_left_over) {
+    } else {
         // The digits after a decimal comma are not a field of their own.
         const std::int64_t left_over = in.skip_line_counting_fields() - (row.last_value_decimal_comma ? 1 : 0);
         if (left_over > 0)
             c.found.left_over.note(row.line, left_over);
-    } else {
-        in.skip_line();
     }
     return row_step::done;
 }
