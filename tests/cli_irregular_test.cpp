@@ -40,21 +40,35 @@ std::string repeated(const std::string& text, int count)
     return result;
 }
 
-// The commands the hints give to fix in.txt, in each system's shell.
+// The commands the hints give to fix in.txt, in each system's shell: on
+// Windows a PowerShell pipeline run from cmd, on in.txt or on what a pipe
+// brings.
+std::string powershell_fix(const std::string& step, bool from_pipe = false)
+{
+    return "powershell -c \"" + std::string(from_pipe ? "$input" : "Get-Content 'in.txt'") + " | " + step + "\"";
+}
 const std::string second_row_fix = test_support::shell_text(
     "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1' in.txt",
-    "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
-    "(-split $_ | Select-Object -Skip 4)) -join \"`t\" } else { $_ } }");
-const std::string decimal_comma_fix = test_support::shell_text(
-    "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'", "ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }");
+    powershell_fix("ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
+                   "(-split $_ | Select-Object -Skip 4)) -join [char]9 } else { $_ } }"));
+std::string decimal_comma_fix(bool from_pipe = false)
+{
+    return test_support::shell_text("sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'" + std::string(from_pipe ? "" : " in.txt"),
+                                    powershell_fix("ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }", from_pipe));
+}
 std::string separator_fix(char separator)
 {
     return test_support::shell_text(std::string("tr '") + separator + "' '\\t' < in.txt",
-                                    std::string("Get-Content 'in.txt' | ForEach-Object { $_ -replace '\\") +
-                                        separator + "', \"`t\" }");
+                                    powershell_fix(std::string("ForEach-Object { $_ -replace '\\") + separator +
+                                                   "', [char]9 }"));
 }
-const std::string read_in = test_support::shell_text(" in.txt", "");
-const std::string read_in_first = test_support::shell_text("", "Get-Content 'in.txt' | ");
+std::string marker_fix(const std::string& marker)
+{
+    return test_support::shell_text(
+        "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"" + marker + "\") $i = -9999 } 1' in.txt",
+        powershell_fix("ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) { $_ -replace '(?<=^|\\s)" +
+                       marker + "(?=\\s|$)', '-9999' } else { $_ } }"));
+}
 
 struct irregular_case {
     const char* name;
@@ -222,20 +236,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t1.00000\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n",
                    "3 columns \n",
                    w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point; to write them "
-                       "so: " + read_in_first + decimal_comma_fix + read_in + " | qorvalen - out.txt\n" + w +
+                       "so: " + decimal_comma_fix() + " | qorvalen - out.txt\n" + w +
                        ": values with a decimal comma: 2\n", 4},
     // A long number is quoted cut, the comma still shown.
     irregular_case{"DecimalCommaAfterALongNumber", header_in + "2000 1 1 2 4 5 " + std::string(100, '2') + ",5\n", {},
                    header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t0.00000\r\n", "3 columns \n",
                    w + ":6: \"" + std::string(40, '2') + "...,5\" was read as " + std::string(40, '2') +
-                       "...: numbers here take a full stop as the decimal point; to write them so: " + read_in_first +
-                       decimal_comma_fix + read_in + " | qorvalen - out.txt\n" + w + ": values with a decimal comma: 1\n",
+                       "...: numbers here take a full stop as the decimal point; to write them so: " +
+                       decimal_comma_fix() + " | qorvalen - out.txt\n" + w + ": values with a decimal comma: 1\n",
                    4},
     // In any other column the comma then stops the conversion.
     irregular_case{"DecimalCommaInAnotherColumn", header_in + "2000 1 1 2 4 1,5 8\n" + rows_in, {"5", "3"},
                    header_out + "2000\t1\t1\t2\t0.25000\t1.00000\r\n", "3 columns 101\t102\t103\n\n",
                    w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point; to write them "
-                       "so: " + read_in_first + decimal_comma_fix + read_in + " | qorvalen - out.txt 5 3\n" + w +
+                       "so: " + decimal_comma_fix() + " | qorvalen - out.txt 5 3\n" + w +
                        ":6: cannot read \",5\" as a number; the conversion stopped there\n" + w +
                        ": values with a decimal comma: 1\n", 4},
     // A spreadsheet's export with semicolons, and a table of commas.
@@ -243,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out, "3 columns \n",
                    w + ":6: cannot read \";07;01;01;0,061;0,116;0,095\" as a number; the conversion stopped there "
                        "(fields here are separated by white space, tabs or blanks, not \";\"; to separate them by tabs: " +
-                       separator_fix(';') + " | " + decimal_comma_fix + " | qorvalen - out.txt)\n", 4},
+                       separator_fix(';') + " | " + decimal_comma_fix(true) + " | qorvalen - out.txt)\n", 4},
     irregular_case{"CommaSeparators", header_in + "2000,7,1,1,4,5,8\n", {},
                    header_out, "3 columns \n",
                    w + ":6: cannot read \",7,1,1,4,5,8\" as a number; the conversion stopped there (fields here are "
@@ -254,10 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
                    w + ":8: cannot read \"NA\" as a number; the conversion stopped there (missing values must be "
                        "numbers here, such as -9999, which is written as 0: " +
-                       test_support::shell_text(
-                           "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"NA\") $i = -9999 } 1' in.txt",
-                           "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) "
-                           "{ $_ -replace '(?<=^|\\s)NA(?=\\s|$)', '-9999' } else { $_ } }") +
+                       marker_fix("NA") +
                        " | qorvalen - out.txt)\n", 4},
     // In the first data row, after its date fields, a marker is a missing
     // value still, not a header row.
@@ -265,10 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + "2000\t1\t1\t2\t0.25000\r\n", "3 columns \n",
                    w + ":6: cannot read \"nan\" as a number; the conversion stopped there (missing values must be "
                        "numbers here, such as -9999, which is written as 0: " +
-                       test_support::shell_text(
-                           "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"nan\") $i = -9999 } 1' in.txt",
-                           "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) "
-                           "{ $_ -replace '(?<=^|\\s)nan(?=\\s|$)', '-9999' } else { $_ } }") +
+                       marker_fix("nan") +
                        " | qorvalen - out.txt)\n", 4},
     // Header row counts one off: too small, the stop says so; too large,
     // the row that reads as data.

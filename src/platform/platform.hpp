@@ -227,9 +227,9 @@ enum class text_fix {
     end_of_file_bytes_dropped, // every byte 26 taken out
     wide_text_to_utf8,         // the wide text of the encoding given written as UTF-8 bytes
 };
-// Returns a command of the system's shell (PowerShell on Windows) that
-// writes the table at path with the fix made, for a hint to pipe into this
-// tool; for "-" one that takes the table from a pipe. Text is the separator,
+// Returns a command of the system's shell (cmd on Windows, which runs a
+// PowerShell pipeline for it) that writes the table at path with the fix
+// made, for a hint to pipe into this tool; for "-" one that takes the table from a pipe. Text is the separator,
 // the marker or the encoding (as iconv names it); the data rows begin after
 // the headrows header rows.
 std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path);

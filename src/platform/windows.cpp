@@ -619,13 +619,15 @@ std::string wide_text_command(std::string_view encoding, const std::string& path
 
 std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path)
 {
-    // Each fix is a step of a PowerShell pipeline, line by line; the steps
-    // that change one kind of row count the lines.
+    // Each fix is a step of a PowerShell pipeline, line by line, run from
+    // cmd as "powershell -c": its text, in double quotes, holds none of its
+    // own (a tab is [char]9). The steps that change one kind of row count
+    // the lines.
     const std::string rows = std::to_string(headrows);
     std::string step;
     switch (fix) {
     case text_fix::separators_to_tabs:
-        step = "ForEach-Object { $_ -replace " + powershell_quoted(regex_escaped(text)) + ", \"`t\" }";
+        step = "ForEach-Object { $_ -replace " + powershell_quoted(regex_escaped(text)) + ", [char]9 }";
         break;
     case text_fix::decimal_commas_to_points:
         step = "ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }";
@@ -637,15 +639,17 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
         break;
     case text_fix::second_row_by_tabs:
         step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
-               "(-split $_ | Select-Object -Skip 4)) -join \"`t\" } else { $_ } }";
+               "(-split $_ | Select-Object -Skip 4)) -join [char]9 } else { $_ } }";
         break;
     case text_fix::end_of_file_bytes_dropped:
         step = "ForEach-Object { $_ -replace [char]26, '' }";
         break;
     case text_fix::wide_text_to_utf8:
-        return wide_text_command(text, path); // a command for cmd, not a pipeline step
+        return wide_text_command(text, path);
     }
-    return path == "-" ? step : "Get-Content " + powershell_quoted(path) + " | " + step;
+    // A pipe into powershell -c comes to its command as $input.
+    const std::string source = path == "-" ? "$input" : "Get-Content " + powershell_quoted(path);
+    return "powershell -c \"" + source + " | " + step + "\"";
 }
 
 std::vector<std::string> command_line(int argc, char** argv)
