@@ -10,7 +10,6 @@
 #include "outcome.hpp"
 #include "platform/platform.hpp"
 #include "rows/path_counts.hpp"
-#include "rows/row_shape.hpp"
 #include "settings.hpp"
 #include "streams/compressed_formats.hpp"
 #include "streams/input_file.hpp"
