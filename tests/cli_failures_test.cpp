@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  "qorvalen: argument 4 asks for 1000001 data columns; a table holds at most 1000000\n"},
     failure_case{"ColumnsBeyond32Bits", table, {"in.txt", "out.txt", "5", "99999999999"}, 1,
                  "error: 2147483647 data columns are more than the 1000000 this tool takes\n",
-                 "qorvalen: warning: argument 4, the number of data columns, is \"99999999999\", which is out of range; "
-                 "it was read as 2147483647\n"
+                 "qorvalen: warning: argument 4, the number of data columns, is \"99999999999\", which is out of "
+                 "range; it was read as 2147483647\n"
                  "qorvalen: argument 4 asks for 2147483647 data columns; a table holds at most 1000000\n"},
     failure_case{"MissingInput", table, {"missing.txt", "out.txt"}, 2, "error opening filemissing.txt\n",
                  "qorvalen: cannot open 'missing.txt': No such file or directory\n"},

@@ -53,8 +53,9 @@ const std::string second_row_fix = test_support::shell_text(
                    "(-split $_ | Select-Object -Skip 4)) -join [char]9 } else { $_ } }"));
 std::string decimal_comma_fix(bool from_pipe = false)
 {
-    return test_support::shell_text("sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'" + std::string(from_pipe ? "" : " in.txt"),
-                                    powershell_fix("ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }", from_pipe));
+    return test_support::shell_text(
+        "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'" + std::string(from_pipe ? "" : " in.txt"),
+        powershell_fix("ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }", from_pipe));
 }
 std::string separator_fix(char separator)
 {
@@ -65,7 +66,8 @@ std::string separator_fix(char separator)
 std::string marker_fix(const std::string& marker)
 {
     return test_support::shell_text(
-        "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"" + marker + "\") $i = -9999 } 1' in.txt",
+        "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"" + marker +
+            "\") $i = -9999 } 1' in.txt",
         powershell_fix("ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) { $_ -replace '(?<=^|\\s)" +
                        marker + "(?=\\s|$)', '-9999' } else { $_ } }"));
 }
