@@ -187,7 +187,8 @@ TEST_F(WindowsProgram, KeepsTheOutputSafe)
 // The commands a refusal suggests are the Windows ones, which a stock
 // Windows has: PowerShell, its tar (Windows 10 and later) for a zip, and
 // 7-Zip where it has no command of its own (bzip2, xz, zstd, 7z), each in
-// cmd's quoting.
+// cmd's quoting. A compressed format is refused only by a build that does
+// not read it.
 TEST_F(WindowsProgram, HintsNameWindowsTools)
 {
     const std::string table = "title\n00\t00\t00\t00\t101\n3\n4\n5\n2000 1 1 1 4\n";
@@ -201,10 +202,14 @@ TEST_F(WindowsProgram, HintsNameWindowsTools)
         std::string bytes;
         bool piped;
         std::string reason;
+        const char* format = nullptr;
     } cases[] = {
         {"in.bz2", "BZh91AY&SY" + table, false,
          "it is compressed with bzip2, which this build does not read; decompress it first: "
-         "7z x -so in.bz2 | qorvalen.exe - \"out dir.txt\" 5"},
+         "7z x -so in.bz2 | qorvalen.exe - \"out dir.txt\" 5", "bzip2"},
+        {"in.7z", std::string("7z\xbc\xaf\x27\x1c\0\4", 8) + table, false,
+         "it is a 7z archive, which holds files rather than a table; take the table out of it first: "
+         "7z x -so in.7z | qorvalen.exe - \"out dir.txt\" 5"},
         {"Abfluss 2.zip", std::string("PK\x03\x04", 4) + table, false,
          "it is a zip archive, which holds files rather than a table; take the table out of it first: "
          "tar -xOf \"Abfluss 2.zip\" | qorvalen.exe - \"out dir.txt\" 5"},
@@ -220,6 +225,8 @@ TEST_F(WindowsProgram, HintsNameWindowsTools)
          "PowerShell's .Replace([char]13, [char]10) converts"},
     };
     for (const auto& c : cases) {
+        if (c.format != nullptr && test_support::compressed_formats_read().find(c.format) != std::string::npos)
+            continue;
         write_file(folder / c.file, c.bytes);
         const auto run = c.piped ? test_support::run_piped(c.file, {"-", "out dir.txt", "5"}, folder.path())
                                  : run_tool({c.file, "out dir.txt", "5"}, folder.path());
