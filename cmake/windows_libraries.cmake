@@ -12,6 +12,9 @@
 
 set(qorvalen_libraries_folder ${PROJECT_BINARY_DIR}/windows-libraries)
 set(qorvalen_libraries_prefix ${qorvalen_libraries_folder}/prefix)
+# The source packages, and the format that each one's library reads.
+set(qorvalen_library_packages bzip2 xz-utils libzstd)
+set(qorvalen_library_formats bzip2 xz zstd)
 
 # qorvalen_fetch_sources(REASON PACKAGE...): fetches and unpacks Debian's
 # source packages into windows-libraries/sources, once; sets REASON to why
@@ -109,14 +112,14 @@ function(qorvalen_build_library package folder target install_option)
   endif()
 endfunction()
 
-qorvalen_fetch_sources(reason bzip2 xz-utils libzstd)
+qorvalen_fetch_sources(reason ${qorvalen_library_packages})
 if(reason)
   message(STATUS "Windows libraries: the sources of bzip2, xz-utils and libzstd cannot be had (${reason}): "
                  "their formats are not read")
   return()
 endif()
 # Each package's unpacked folder, named by the package and its version.
-foreach(package bzip2 xz-utils libzstd)
+foreach(package IN LISTS qorvalen_library_packages)
   file(GLOB unpacked LIST_DIRECTORIES true ${qorvalen_libraries_folder}/sources/${package}-*)
   foreach(path IN LISTS unpacked)
     if(IS_DIRECTORY ${path})
@@ -130,11 +133,15 @@ qorvalen_build_library(xz-utils ${xz-utils_SOURCE} liblzma "--component;liblzma_
                        -DBUILD_SHARED_LIBS=OFF)
 qorvalen_build_library(libzstd ${libzstd_SOURCE}/build/cmake libzstd_static ""
                        -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF)
+# The formats of the libraries built, which the Windows build's tests expect
+# its program to read.
 set(built "")
-foreach(package bzip2 xz-utils libzstd)
+set(QORVALEN_WINDOWS_LIBRARY_FORMATS "")
+foreach(package format IN ZIP_LISTS qorvalen_library_packages qorvalen_library_formats)
   if(${package}_BUILT)
     get_filename_component(name ${${package}_SOURCE} NAME)
     list(APPEND built ${name})
+    list(APPEND QORVALEN_WINDOWS_LIBRARY_FORMATS ${format})
   endif()
 endforeach()
 list(JOIN built ", " built)
