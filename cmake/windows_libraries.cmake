@@ -5,16 +5,15 @@
 # apt-get into windows-libraries/ under it, through a deb-src list of its own
 # made from the Debian archives that the system's lists name (the system's
 # lists and caches are left alone), and builds each library alone; later
-# ones find them there. Where the sources cannot be had, or a library does
-# not build, the build goes on without its format and says why. Included by
+# ones find them there. Where the sources cannot be had, the build goes on
+# without those formats and says why; a library that does not build from
+# them stops the configure, pointing to its log. Included by
 # CMakeLists.txt before it looks for the libraries, which it then finds here
 # first.
 
 set(qorvalen_libraries_folder ${PROJECT_BINARY_DIR}/windows-libraries)
 set(qorvalen_libraries_prefix ${qorvalen_libraries_folder}/prefix)
-# The source packages, and the format that each one's library reads.
 set(qorvalen_library_packages bzip2 xz-utils libzstd)
-set(qorvalen_library_formats bzip2 xz zstd)
 
 # qorvalen_fetch_sources(REASON PACKAGE...): fetches and unpacks Debian's
 # source packages into windows-libraries/sources, once; sets REASON to why
@@ -78,11 +77,10 @@ endfunction()
 # qorvalen_build_library(PACKAGE CMAKE_FOLDER TARGET INSTALL_OPTION CMAKE_OPTION...):
 # configures the CMake project in CMAKE_FOLDER (of the unpacked PACKAGE, or
 # the project's own), builds TARGET alone and installs it into the prefix,
-# once; sets PACKAGE_BUILT.
+# once.
 function(qorvalen_build_library package folder target install_option)
   set(build ${qorvalen_libraries_folder}/${package}-build)
   set(log ${qorvalen_libraries_folder}/${package}.log)
-  set(${package}_BUILT TRUE PARENT_SCOPE)
   if(EXISTS ${build}/installed)
     return()
   endif()
@@ -104,12 +102,10 @@ function(qorvalen_build_library package folder target install_option)
   if(status EQUAL 0)
     qorvalen_run_step(${log} status ${CMAKE_COMMAND} --install ${build} ${install_option})
   endif()
-  if(status EQUAL 0)
-    file(TOUCH ${build}/installed)
-  else()
-    message(WARNING "Windows libraries: ${package} did not build, as ${log} shows: its format is not read")
-    set(${package}_BUILT FALSE PARENT_SCOPE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "Windows libraries: ${package} did not build, as ${log} shows")
   endif()
+  file(TOUCH ${build}/installed)
 endfunction()
 
 qorvalen_fetch_sources(reason ${qorvalen_library_packages})
@@ -119,11 +115,14 @@ if(reason)
   return()
 endif()
 # Each package's unpacked folder, named by the package and its version.
+set(built "")
 foreach(package IN LISTS qorvalen_library_packages)
   file(GLOB unpacked LIST_DIRECTORIES true ${qorvalen_libraries_folder}/sources/${package}-*)
   foreach(path IN LISTS unpacked)
     if(IS_DIRECTORY ${path})
       set(${package}_SOURCE ${path})
+      get_filename_component(name ${path} NAME)
+      list(APPEND built ${name})
     endif()
   endforeach()
 endforeach()
@@ -133,19 +132,11 @@ qorvalen_build_library(xz-utils ${xz-utils_SOURCE} liblzma "--component;liblzma_
                        -DBUILD_SHARED_LIBS=OFF)
 qorvalen_build_library(libzstd ${libzstd_SOURCE}/build/cmake libzstd_static ""
                        -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF)
-# The formats of the libraries built, which the Windows build's tests expect
-# its program to read.
-set(built "")
-set(QORVALEN_WINDOWS_LIBRARY_FORMATS "")
-foreach(package format IN ZIP_LISTS qorvalen_library_packages qorvalen_library_formats)
-  if(${package}_BUILT)
-    get_filename_component(name ${${package}_SOURCE} NAME)
-    list(APPEND built ${name})
-    list(APPEND QORVALEN_WINDOWS_LIBRARY_FORMATS ${format})
-  endif()
-endforeach()
 list(JOIN built ", " built)
 message(STATUS "Windows libraries: built from Debian's sources: ${built}")
+# The formats of those libraries, which the Windows build's tests expect its
+# program to read.
+set(QORVALEN_WINDOWS_LIBRARY_FORMATS bzip2 xz zstd)
 # The find calls search the prefix first; pkg-config finds libzstd.pc there
 # through CMAKE_PREFIX_PATH, as the environment's PKG_CONFIG_LIBDIR is set
 # anew by the toolchain file for every check that CMake compiles.
