@@ -479,6 +479,34 @@ TEST_F(Irregular, TarArchivesNameTheirFiles)
     }
 }
 
+// Long names, as GNU tar and pax headers give them, are named whole, and
+// the names are cut after 20, as a zip's are.
+TEST_F(Irregular, TarArchivesNameLongNamesAndTheFirst20Files)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the fixture's file names are made by a POSIX shell");
+    const std::string long_name = std::string(120, 'x') + ".txt";
+    std::string files = long_name;
+    std::string named = long_name;
+    write_file(folder / long_name, header_in + rows_in);
+    for (int file = 1; file <= 20; ++file) {
+        const std::string name = std::string("f").append(std::to_string(file)).append(".txt");
+        write_file(folder / name, header_in);
+        files += " " + name;
+        if (file < 20)
+            named += ", " + name;
+    }
+    for (const char* format : {"gnu", "pax"}) {
+        ASSERT_EQ(run_shell(std::string("tar --format=") + format + " -cf c.tar " + files, folder.path()).status, 0)
+            << format;
+        const auto run = run_tool({"c.tar", "out.txt"}, folder.path());
+        EXPECT_EQ(run.err, "qorvalen: cannot read 'c.tar': it is a tar archive, which holds at least 20 files: " +
+                               named + "; take one table out of it at a time: tar -xOf c.tar " + long_name +
+                               " | qorvalen - out.txt\n")
+            << format;
+        EXPECT_EQ(run.status, 2) << format;
+    }
+}
+
 // From a pipe, where unzip reads nothing, funzip takes out the first file;
 // a 7z archive cannot be read from a pipe at all.
 TEST_F(Irregular, ArchivesFromAPipeGetCommandsThatReadAPipe)
