@@ -136,6 +136,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  {"in.txt", "out.txt"}, 2, "",
                  "qorvalen: cannot read 'in.txt': it is UTF-32BE text, not the bytes of a table; convert it first: "
                  "iconv -f UTF-32BE -t UTF-8 in.txt | qorvalen - out.txt\n"},
+    // NUL bytes first, as /dev/zero and disk images begin: binary data,
+    // whatever follows, and no wide text.
+    failure_case{"NulBytes", std::string(4096, '\0'), {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it begins with NUL bytes: it is binary data (such as a disk "
+                 "image), not the text of a table\n"},
+    failure_case{"NulBytesThenATable", std::string(512, '\0') + table, {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it begins with NUL bytes: it is binary data (such as a disk "
+                 "image), not the text of a table\n"},
     failure_case{"EmptyInput", "", {"in.txt", "out.txt"}, 2, "error reading input file\n",
                  "qorvalen: cannot read 'in.txt': the input is empty\n"},
     failure_case{"OneLine", "title\n", {"in.txt", "out.txt"}, 2, "error reading input file\n",

@@ -462,6 +462,91 @@ TEST_F(Irregular, ZipArchivesNameTheirFiles)
     EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out);
 }
 
+// A tar archive, as it is or compressed, is refused naming its files and
+// the tar command that takes out the first, whose table then converts;
+// through a pipe its files cannot be told, and the command names one as
+// MEMBER.
+TEST_F(Irregular, TarArchivesNameTheirFiles)
+{
+    write_file(folder / "a.txt", header_in + rows_in);
+    write_file(folder / "b c.txt", header_in);
+    const struct {
+        const char* format;     // the compression, as --version names it; empty for none
+        const char* archive;
+        const char* create;     // the tar command that writes it, of the files named after it
+        const char* extract;    // the tar command that writes one of its files
+    } cases[] = {
+        // format  archive       create                    extract
+        {"",       "c.tar",      "tar -cf c.tar",          "tar -xOf"},
+        {"gzip",   "c.tar.gz",   "tar -czf c.tar.gz",      "tar -xOzf"},
+        {"bzip2",  "c.tar.bz2",  "tar -cjf c.tar.bz2",     "tar -xOjf"},
+        {"xz",     "c.tar.xz",   "tar -cJf c.tar.xz",      "tar -xOJf"},
+        {"zstd",   "c.tar.zst",  "tar --zstd -cf c.tar.zst", "tar --zstd -xOf"},
+    };
+    for (const auto& c : cases) {
+        const std::string format = c.format;
+        if (!format.empty() && test_support::compressed_formats_read().find(format) == std::string::npos)
+            continue; // refused as compressed in a format this build does not read
+        if (run_shell(std::string(c.create) + " a.txt 'b c.txt'", folder.path()).status != 0) {
+            ADD_FAILURE() << "the fixture's archiver is missing here: " << c.create << " failed";
+            continue;
+        }
+        const std::string archive = "a tar archive" + (format.empty() ? "" : " compressed with " + format);
+        write_file(folder / "out.txt", "kept");
+        const auto run = run_tool({c.archive, "out.txt"}, folder.path());
+        EXPECT_EQ(run.out, banner) << c.archive;
+        EXPECT_EQ(run.err, test_support::as_program_says(
+                               std::string("qorvalen: cannot read '") + c.archive + "': it is " + archive +
+                               ", which holds 2 files: a.txt, b c.txt; take one table out of it at a time: " +
+                               c.extract + " " + c.archive + " a.txt | qorvalen - out.txt\n"));
+        EXPECT_EQ(run.status, 2) << c.archive;
+        EXPECT_EQ(read_file(folder / "out.txt"), "kept") << c.archive;
+        const auto piped = test_support::run_piped(c.archive, {"-", "out.txt"}, folder.path());
+        EXPECT_EQ(piped.err, test_support::as_program_says(
+                                 "qorvalen: cannot read '(standard input)': it is " + archive +
+                                 ", which holds files rather than a table; take one table out of it at a time, named "
+                                 "in place of MEMBER: ... | " + c.extract + " - MEMBER | qorvalen - out.txt\n"));
+        EXPECT_EQ(piped.status, 2) << c.archive;
+        if (test_support::testing_windows_program())
+            continue;
+        for (const std::string& command : {std::string(c.extract) + " " + c.archive + " a.txt",
+                                           "cat " + std::string(c.archive) + " | " + c.extract + " - a.txt"}) {
+            write_file(folder / "out.txt", "kept");
+            const auto taken = run_shell(command + " | \"$QORVALEN\" - out.txt", folder.path());
+            EXPECT_EQ(taken.status, 0) << command << taken.err;
+            EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out) << command;
+        }
+    }
+}
+
+// Long names, as GNU tar and pax headers give them, are named whole, and
+// the names are cut after 20, as a zip's are.
+TEST_F(Irregular, TarArchivesNameLongNamesAndTheFirst20Files)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the fixture's file names are made by a POSIX shell");
+    const std::string long_name = std::string(120, 'x') + ".txt";
+    std::string files = long_name;
+    std::string named = long_name;
+    write_file(folder / long_name, header_in + rows_in);
+    for (int file = 1; file <= 20; ++file) {
+        const std::string name = std::string("f").append(std::to_string(file)).append(".txt");
+        write_file(folder / name, header_in);
+        files += " " + name;
+        if (file < 20)
+            named += ", " + name;
+    }
+    for (const char* format : {"gnu", "pax"}) {
+        ASSERT_EQ(run_shell(std::string("tar --format=") + format + " -cf c.tar " + files, folder.path()).status, 0)
+            << format;
+        const auto run = run_tool({"c.tar", "out.txt"}, folder.path());
+        EXPECT_EQ(run.err, "qorvalen: cannot read 'c.tar': it is a tar archive, which holds at least 20 files: " +
+                               named + "; take one table out of it at a time: tar -xOf c.tar " + long_name +
+                               " | qorvalen - out.txt\n")
+            << format;
+        EXPECT_EQ(run.status, 2) << format;
+    }
+}
+
 // From a pipe, where unzip reads nothing, funzip takes out the first file;
 // a 7z archive cannot be read from a pipe at all.
 TEST_F(Irregular, ArchivesFromAPipeGetCommandsThatReadAPipe)
