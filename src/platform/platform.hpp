@@ -101,11 +101,15 @@ std::size_t page_size() noexcept;
 // Windows, where it is other).
 enum class file_kind { missing, regular, folder, pipe, other };
 
-// A file's kind, size and identity: two names of one file have the same
-// identity.
+// A file's kind, size, last write and identity: two names of one file have
+// the same identity.
 struct file_status {
     file_kind kind = file_kind::missing;
     std::int64_t size = 0;
+    // When the file was last written, in the system's finest steps (the
+    // nanoseconds of st_mtim on POSIX, the 100 ns of the last-write FILETIME
+    // on Windows): only compared with another status of the same file.
+    std::int64_t modified = 0;
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::uint64_t links = 0; // names the file has

@@ -35,6 +35,7 @@ file_status status_from(const struct stat& status) noexcept
                   : S_ISFIFO(status.st_mode) ? file_kind::pipe
                                              : file_kind::other;
     result.size = static_cast<std::int64_t>(status.st_size);
+    result.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
     result.device = static_cast<std::uint64_t>(status.st_dev);
     result.file = static_cast<std::uint64_t>(status.st_ino);
     result.links = static_cast<std::uint64_t>(status.st_nlink);
@@ -49,6 +50,39 @@ std::string folder_of(const std::string& path)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+#ifdef QORVALEN_FAULT_INJECTION
+// A second descriptor of the file open on descriptor, for writing.
+int open_again_for_writing(int descriptor) noexcept
+{
+    return ::open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+// Changes a regular input being read where the test build is to, as another
+// process would: moves the time of its last write on by a nanosecond, its
+// bytes kept, or adds a line end to it, that time kept.
+void change_input_on_purpose(int descriptor) noexcept
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    const bool retime = fault_for(faulty_call::retime).happens;
+    const bool grow = fault_for(faulty_call::grow).happens;
+    if (!retime && !grow)
+        return;
+    timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+    if (retime && ++times[1].tv_nsec == 1'000'000'000)
+        times[1] = {times[1].tv_sec + 1, 0};
+    if (grow) {
+        const int writable = open_again_for_writing(descriptor);
+        if (writable >= 0) {
+            (void)pwrite(writable, "\n", 1, status.st_size);
+            ::close(writable);
+        }
+    }
+    futimens(descriptor, times);
+}
+#endif
 
 } // namespace
 
@@ -81,6 +115,9 @@ long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offse
     if (fails_on_purpose(faulty_call::read))
         return -1;
     size = read_size(size);
+#ifdef QORVALEN_FAULT_INJECTION
+    change_input_on_purpose(descriptor);
+#endif
     for (;;) {
         const long got = offset >= 0 ? static_cast<long>(pread(descriptor, bytes, size, offset))
                                      : static_cast<long>(::read(descriptor, bytes, size));
@@ -174,12 +211,13 @@ const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noex
     slot->start.store(reinterpret_cast<std::uintptr_t>(start));
 #ifdef QORVALEN_FAULT_INJECTION
     if (fault_for(faulty_call::shrink).happens) {
-        const int writable = ::open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_WRONLY | O_CLOEXEC);
+        const int writable = open_again_for_writing(descriptor);
         if (writable >= 0) {
             (void)ftruncate(writable, static_cast<off_t>(offset));
             ::close(writable);
         }
     }
+    change_input_on_purpose(descriptor);
 #endif
     return static_cast<const char*>(start);
 }

@@ -145,6 +145,8 @@ file_status status_from(HANDLE handle) noexcept
     result.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? file_kind::folder
                                                                                  : file_kind::regular;
     result.size = static_cast<std::int64_t>((std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow);
+    result.modified = static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                                information.ftLastWriteTime.dwLowDateTime);
     result.device = information.dwVolumeSerialNumber;
     result.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
     result.links = information.nNumberOfLinks;
