@@ -156,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  "the first 12\n"},
     failure_case{"OutputFolderMissing", table, {"in.txt", "nowhere/out.txt"}, 3, "error opeinng file nowhere/out.txt\n",
                  "qorvalen: cannot open 'nowhere/out.txt': No such file or directory\n"},
+    // One byte past the 255 a folder takes: refused before the table is
+    // read, not after it is converted.
+    failure_case{"OutputNameTooLong", table, {"in.txt", std::string(256, 'x')}, 3,
+                 "error opeinng file " + std::string(256, 'x') + "\n",
+                 "qorvalen: cannot open '" + std::string(256, 'x') + "': File name too long\n"},
     failure_case{"OutputIsAFolder", table, {"in.txt", "folder"}, 3, "error opeinng file folder\n",
                  "qorvalen: cannot open 'folder': Is a directory\n"},
     failure_case{"OutputNameEmpty", table, {"in.txt", ""}, 3, "error opeinng file \n",

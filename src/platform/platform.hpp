@@ -153,6 +153,11 @@ bool empty_file(int descriptor) noexcept;
 // The name of a file in its folder: what follows the path's last separator
 // (a slash; on Windows a backslash or a drive's colon too).
 std::string file_name_of(const std::string& path);
+// Tells whether the name of the file at path is no longer than its folder
+// takes (its file system's NAME_MAX on POSIX, its volume's longest name on
+// Windows): a longer one fails only when a file is given it. Returns false
+// with ENAMETOOLONG when it is longer.
+bool name_fits_folder(const std::string& path) noexcept;
 // Creates a new, empty file in the folder of path, for writing only by its
 // owner, that no end of the run leaves behind, a kill among them, until
 // keep_new_file() keeps it: on Linux a file without a name where the file

@@ -366,14 +366,20 @@ namespace {
 // name is taken.
 constexpr std::string_view unique = "XXXXXX";
 
+// The bytes a name in the folder may have: the folder's limit, which is 255
+// on most file systems, or 255 where it cannot be told.
+std::size_t longest_name_in(const std::string& folder) noexcept
+{
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return static_cast<std::size_t>(longest > 0 ? longest : 255);
+}
+
 // Where a new file's name is taken: its folder, the start of its name cut
 // short where the folder's names would be too long, then the unique end.
 std::string new_file_pattern(const std::string& path, const std::string& name_start)
 {
     const std::string folder = folder_of(path);
-    // Names up to the folder's limit, which is 255 bytes on most file systems.
-    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t room = static_cast<std::size_t>(longest > 0 ? longest : 255) - unique.size();
+    const std::size_t room = longest_name_in(folder) - unique.size();
     return folder + "/" + name_start.substr(0, room) + std::string(unique);
 }
 
@@ -392,6 +398,14 @@ bool makes_no_unnamed_file(int error) noexcept
 }
 
 } // namespace
+
+bool name_fits_folder(const std::string& path) noexcept
+{
+    if (file_name_of(path).size() <= longest_name_in(folder_of(path)))
+        return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
 
 int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
 {

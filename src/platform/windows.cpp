@@ -390,11 +390,26 @@ std::string file_name_of(const std::string& path)
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+namespace {
+
+// The UTF-16 units a name in a folder may have: 255 on every file system
+// Windows ships (NTFS, ReFS, exFAT, FAT's long names).
+constexpr std::size_t longest_name = 255;
+
+} // namespace
+
+bool name_fits_folder(const std::string& path) noexcept
+{
+    if (wide(file_name_of(path)).size() <= longest_name)
+        return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
+
 int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
 {
     if (fails_on_purpose(faulty_call::create))
         return -1;
-    constexpr std::size_t longest_name = 255;
     constexpr std::size_t unique_length = 6;
     const std::string start = name_start.substr(0, longest_name - unique_length);
     std::random_device seed;

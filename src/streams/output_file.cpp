@@ -39,6 +39,10 @@ std::optional<platform::failure> output_file::open(const std::string& path)
         return platform::failure{"open", path, ENOENT, {}};
     if (!platform::follow_links(path, target_))
         return platform::failure_of("open", path);
+    // A name longer than the folder takes would fail only as the new file
+    // takes it, after the whole table: refused now, as a shell's > is.
+    if (!platform::name_fits_folder(target_))
+        return platform::failure_of("open", path);
     const platform::file_status existing = platform::status_of(target_);
     const bool exists = existing.kind != platform::file_kind::missing;
     if (existing.kind == platform::file_kind::folder)
