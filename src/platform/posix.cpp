@@ -397,6 +397,17 @@ bool makes_no_unnamed_file(int error) noexcept
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// A name drawn for a new file beside path, its unique end at random; one
+// taken already is drawn again, at most this often.
+constexpr int name_draws = 100;
+std::string drawn_name(const std::string& path, const std::string& name_start, std::mt19937& random)
+{
+    std::string name = new_file_pattern(path, name_start);
+    for (std::size_t at = name.size() - unique.size(); at < name.size(); ++at)
+        name[at] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
+    return name;
+}
+
 } // namespace
 
 bool name_fits_folder(const std::string& path) noexcept
@@ -407,16 +418,20 @@ bool name_fits_folder(const std::string& path) noexcept
     return false;
 }
 
-int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
+int create_file_beside(const std::string& path, const std::string& name_start, bool replaces,
+                       std::string& created) noexcept
 {
     if (fails_on_purpose(faulty_call::create))
         return -1;
+    // The system takes the umask, or the folder's default access list, from
+    // the mode as it makes the file.
+    const mode_t mode = replaces ? 0600 : 0666;
     // Without a name, which the file is given when the table is whole, so
     // that a run killed before leaves nothing; it is named through its link
     // in /proc, without which it could not be.
     const int unnamed = fails_on_purpose(faulty_call::unnamed_create)
                             ? -1
-                            : ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+                            : ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (unnamed >= 0) {
         if (access(link_of(unnamed).c_str(), F_OK) == 0) {
             created.clear();
@@ -426,13 +441,19 @@ int create_file_beside(const std::string& path, const std::string& name_start, s
     } else if (!makes_no_unnamed_file(errno)) {
         return -1;
     }
-    std::string pattern = new_file_pattern(path, name_start);
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-        return -1;
-    fcntl(descriptor, F_SETFD, FD_CLOEXEC);
-    created = pattern;
-    return descriptor;
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < name_draws; ++attempt) {
+        const std::string name = drawn_name(path, name_start, random);
+        const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (descriptor >= 0) {
+            created = name;
+            return descriptor;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
 }
 
 bool keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
@@ -444,10 +465,8 @@ bool keep_new_file(int descriptor, const std::string& path, const std::string& n
     // AT_EMPTY_PATH would need a privilege; the link in /proc does not.
     std::random_device seed;
     std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = new_file_pattern(path, name_start);
-        for (std::size_t at = name.size() - unique.size(); at < name.size(); ++at)
-            name[at] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
+    for (int attempt = 0; attempt < name_draws; ++attempt) {
+        const std::string name = drawn_name(path, name_start, random);
         if (linkat(AT_FDCWD, link_of(descriptor).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             created = name;
             return true;
@@ -486,13 +505,6 @@ void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept
         if (got >= 0)
             fsetxattr(to_descriptor, name, value.data(), static_cast<std::size_t>(got), 0);
     }
-}
-
-void give_default_mode(int descriptor) noexcept
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
 }
 
 void start_writing_to_disk(int descriptor, std::int64_t offset, std::int64_t length) noexcept

@@ -406,8 +406,11 @@ bool name_fits_folder(const std::string& path) noexcept
     return false;
 }
 
-int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
+int create_file_beside(const std::string& path, const std::string& name_start, bool,
+                       std::string& created) noexcept
 {
+    // Its security is the folder's to give, as for any new file; ReplaceFileW
+    // gives one that replaces a file that file's.
     if (fails_on_purpose(faulty_call::create))
         return -1;
     constexpr std::size_t unique_length = 6;
@@ -459,10 +462,6 @@ bool keep_new_file(int descriptor, const std::string&, const std::string&, std::
 void copy_file_attributes(int, int) noexcept
 {
     // ReplaceFileW gives the new file the old one's attributes and security.
-}
-
-void give_default_mode(int) noexcept
-{
 }
 
 // Windows has no call that starts a file's writing to disk without
