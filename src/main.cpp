@@ -333,13 +333,24 @@ std::optional<run_failure> open_files(run_state& run)
     return std::nullopt;
 }
 
+// Why reading the input failed, when it did: it changed while it was read
+// (whatever the reads made of it then), or a read failed.
+std::optional<platform::failure> input_read_failure(const run_state& run)
+{
+    if (run.file.changed())
+        return platform::failure{"read", input_name(run), 0, "the input changed while it was read"};
+    if (run.file.read_failed())
+        return platform::failure{"read", input_name(run), 0, run.file.read_error_text()};
+    return std::nullopt;
+}
+
 // Says why the opening lines hold no columns to count: they could not be
 // read, or they are short.
 run_failure short_input_failure(const run_state& run, const opening_lines& lines)
 {
     const std::string console_line = "error reading input file\n";
-    if (run.file.read_failed())
-        return input_failure(run, console_line, run.file.read_error_text());
+    if (std::optional<platform::failure> cause = input_read_failure(run))
+        return run_failure{run_step::input, console_line, std::move(cause)};
     const bool too_long = lines.too_long != overlong_line::none;
     std::string reason;
     if (too_long)
@@ -459,10 +470,8 @@ std::optional<platform::failure> close_input(run_state& run, const header_findin
     if (data.end_line > 0 && ended_at_byte_26)
         if (const unread_tail tail = run.input.chars().past_end_of_file_byte(run.file.regular_file_size()); tail.text)
             past_end = tail;
-    std::optional<platform::failure> failed;
-    if (run.file.read_failed())
-        failed = platform::failure{"read", input_name(run), 0, run.file.read_error_text()};
-    else if (data.read_error != 0)
+    std::optional<platform::failure> failed = input_read_failure(run);
+    if (!failed && data.read_error != 0)
         failed = platform::failure{"read", input_name(run), data.read_error, {}};
     std::string command = platform::tool_command_name();
     command.append(" ").append(platform::shell_quoted(run.input_path));

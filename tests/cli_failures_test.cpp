@@ -165,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
     failure_case{"OutputFolderMissing", table, {"in.txt", "nowhere/out.txt"}, 3, "error opeinng file nowhere/out.txt\n",
                  "qorvalen: cannot open 'nowhere/out.txt': the folder 'nowhere' does not exist; make it first: " +
                      test_support::shell_text("mkdir -p nowhere", "mkdir nowhere") + "\n"},
+    // One byte past the 255 a folder takes: refused before the table is
+    // read, not after it is converted.
+    failure_case{"OutputNameTooLong", table, {"in.txt", std::string(256, 'x')}, 3,
+                 "error opeinng file " + std::string(256, 'x') + "\n",
+                 "qorvalen: cannot open '" + std::string(256, 'x') + "': File name too long\n"},
     failure_case{"OutputIsAFolder", table, {"in.txt", "folder"}, 3, "error opeinng file folder\n",
                  "qorvalen: cannot open 'folder': Is a directory\n"},
     failure_case{"OutputNameEmpty", table, {"in.txt", ""}, 3, "error opeinng file \n",
