@@ -1,5 +1,6 @@
 #include "support.hpp"
 #include "sweep_size.hpp"
+#include "platform/platform.hpp"
 #include "streams/input_file.hpp"
 #include "streams/text_input.hpp"
 
@@ -440,6 +441,14 @@ TEST(InputFile, ChangedWhenItLostBytesShownThoughItsSizeAndTimeAreBack)
     while (table.size() < 5 * 4096)
         table += "2000 1 1 1 4 2\n";
     test_support::write_file(folder / "in", table);
+    // Where the system shows the file in memory (not Windows, which reads
+    // it), the bytes lost fail the read too.
+    const int descriptor = qorvalen::platform::open_for_reading((folder / "in").string());
+    const char* const window = qorvalen::platform::map_file(descriptor, 0, 4096);
+    const bool shown = window != nullptr;
+    if (shown)
+        qorvalen::platform::unmap_file(window, 4096);
+    qorvalen::platform::close(descriptor);
     for (const bool cut : {false, true}) {
         input_file file;
         text_input in;
@@ -456,6 +465,6 @@ TEST(InputFile, ChangedWhenItLostBytesShownThoughItsSizeAndTimeAreBack)
             std::filesystem::last_write_time(folder / "in", written);
         }
         EXPECT_EQ(file.changed(), cut);
-        EXPECT_EQ(file.read_failed(), cut);
+        EXPECT_EQ(file.read_failed(), cut && shown);
     }
 }
