@@ -53,6 +53,18 @@ std::string separator_fix(char separator)
                                     std::string("Get-Content 'in.txt' | ForEach-Object { $_ -replace '\\") +
                                         separator + "', \"`t\" }");
 }
+const std::string iso_date_fix = test_support::shell_text(
+    "awk -v OFS='\\t' 'NR > 5 && $1 ~ /^[0-9]+-[0-9]+-[0-9]+/ { sub(/\\r$/, \"\"); n = split($1, d, /[-T:]/); "
+    "$1 = d[1] OFS d[2] OFS d[3]; if (n > 3) $1 = $1 OFS d[4]; else if ($2 ~ /^[0-9]+:/) "
+    "$2 = substr($2, 1, index($2, \":\") - 1); else $1 = $1 OFS 1 } 1' in.txt",
+    "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5 -and $_ -match "
+    "'^\\s*(\\d+)-(\\d+)-(\\d+)(?:[T ](\\d+):[\\d:.]*)?(?=\\s|$)') { $h = 1; if ($Matches[4]) { $h = $Matches[4] }; "
+    "(($Matches[1], $Matches[2], $Matches[3], $h) -join \"`t\") + $_.Substring($Matches[0].Length) } else { $_ } }");
+// What the warning on a field read in parts says after its parts, when the
+// field is not a date.
+const std::string mend_the_field = ": a number ends at the first character that cannot go on with it; mend that "
+                                   "field: a field of a data row holds one number, such as 2.5, 16 or -9999, apart "
+                                   "from the next by white space\n";
 const std::string read_in = test_support::shell_text(" in.txt", "");
 const std::string read_in_first = test_support::shell_text("", "Get-Content 'in.txt' | ");
 
@@ -297,6 +309,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
                    w + ":8: cannot read \"a" + repeated("\xc3\xa9", 19) +
                        "...\" as a number; the conversion stopped there\n", 4},
+
+    // A field that the reads stop inside of: the row is written as they
+    // went, the first such field named with its parts and its fix, and the
+    // rest of a field in the last column is no field left over. An ISO date
+    // gives three date fields and the next field the hour.
+    irregular_case{"IsoDates", header_in + "2003-07-01\t1.25\t0.5\t2\n2003-07-02\t2.5\t1\t0\n", {},
+                   header_out + "2003\t-7\t-1\t1\t4.00000\t2.00000\t0.50000\r\n2003\t-7\t-2\t2\t2.00000\t1.00000\t0\r\n",
+                   "3 columns \n.",
+                   w + ":6: \"2003-07-01\" was read in parts, as 2003, -07 and -01: a number ends at the first "
+                       "character that cannot go on with it; the date fields are four numbers, year, month, day and "
+                       "hour, apart by white space; to write the dates so, with the hour of their time, or 1 for a "
+                       "date alone: " + iso_date_fix + " | qorvalen - out.txt\n" + w + ": fields read in parts: 4\n",
+                   4},
+    // With its time after a "T", the hour's read stops the data there, at
+    // a field that is known.
+    irregular_case{"IsoDateWithTime", header_in + "2003-07-01T12:00\t1\t0.5\t2\n", {}, header_out, "3 columns \n",
+                   w + ":6: \"2003-07-01T12:00\" was read in parts, as 2003, -07 and -01, the rest, \"T12:00\", being "
+                       "no number: a number ends at the first character that cannot go on with it; the date fields "
+                       "are four numbers, year, month, day and hour, apart by white space; to write the dates so, "
+                       "with the hour of their time, or 1 for a date alone: " + iso_date_fix + " | qorvalen - out.txt\n" +
+                       w + ":6: cannot read \"T12:00\", the rest of the field \"2003-07-01T12:00\", as a number; the "
+                       "conversion stopped there\n" + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"HexadecimalAsTheLastValue", header_in + "2000 1 1 2 4 5 0x10\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t0\r\n" + rows_out, "3 columns \n",
+                   w + ":6: \"0x10\" was read in parts, as 0, the rest, \"x10\", dropped with the rest of its line" +
+                       mend_the_field + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"TwoPointsInTheLastValue", header_in + "2000 1 1 2 4 5 2.5.1\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t0.40000\r\n" + rows_out, "3 columns \n",
+                   w + ":6: \"2.5.1\" was read in parts, as 2.5, the rest, \".1\", dropped with the rest of its line" +
+                       mend_the_field + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"HexadecimalInTheMiddle", header_in + "2000 1 1 2 4 0x10 8\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.25000\t0\r\n", "3 columns \n",
+                   w + ":6: \"0x10\" was read in parts, as 0, the rest, \"x10\", being no number" + mend_the_field + w +
+                       ":6: cannot read \"x10\", the rest of the field \"0x10\", as a number; the conversion stopped "
+                       "there\n" + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"UnitAfterAValue", header_in + "2000 1 1 2 2.5mm 5 8\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.40000\r\n", "3 columns \n",
+                   w + ":6: \"2.5mm\" was read in parts, as 2.5, the rest, \"mm\", being no number" + mend_the_field +
+                       w + ":6: cannot read \"mm\", the rest of the field \"2.5mm\", as a number; the conversion "
+                       "stopped there\n" + w + ": fields read in parts: 1\n", 4},
+    // Two numbers in one field move the row's values on by one, so that
+    // its last field is no field left over either.
+    irregular_case{"TwoNumbersInAField", header_in + "2000 1 1 2 4 1.2.3 8\n2000 1 1 3 4 5-3 8\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.25000\t0.83333\t3.33333\r\n"
+                   "2000\t1\t1\t3\t0.25000\t0.20000\t0\r\n" + rows_out, "3 columns \n",
+                   w + ":6: \"1.2.3\" was read in parts, as 1.2 and .3" + mend_the_field + w +
+                       ": fields read in parts: 2\n", 4},
+    // A byte 26 right after a number ends the input; the second header
+    // row keeps its reading, fields in parts and all.
+    irregular_case{"EndOfFileByteAfterANumber", header_in + rows_in + "2000 1 1 4 4 5 8\x1a", {},
+                   header_out + rows_out + "2000\t1\t1\t4\t0.25000\t0.20000\t0.12500\r\n", "3 columns \n", "", 0},
+    irregular_case{"SecondRowFieldInParts", "title\n00\t00\t00\t00\t101\t102x\t103\nthird\nfourth\nfifth\n" + rows_in,
+                   {}, "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n" + rows_out,
+                   "3 columns \n", "", 0},
+    // A field of blanks in the second header row is named before the
+    // guesses that follow from it.
+    irregular_case{"BlankFieldInTheSecondRow",
+                   "title\n00\t00\t00\t00\t101\t  \t102\nthird\nfourth\nfifth\n" + rows_in + "2000 1 1 4 4 5 8\n", {},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t0.000\r\nfourth\r\nfifth\r\n2000 1 1 2 4 5 8\r\n" +
+                       rows_out.substr(rows_out.find('\n') + 1) + "2000\t1\t1\t4\t0.25000\t0.20000\t0.12500\r\n",
+                   "3 columns \n",
+                   w + ":2: field 2 of the second header row, \"  \", holds blanks alone, so the column count "
+                       "counted the word after it twice: 3 columns, where 2 fields hold words; give the number of "
+                       "data columns as the fourth argument (qorvalen in.txt out.txt 5 2) or take the blanks out of "
+                       "the second header row\n" + w + ":6: header row 5 reads as a data row (4 date fields and 3 "
+                       "values); if it is one, the header row count (argument 3) is 4\n" + w + ":2: the second "
+                       "header row holds only 2 of its 3 values on its line, so it runs onto the next line, the rest "
+                       "of which is dropped (an empty field, such as two tabs in a row, does this: missing values must "
+                       "be numbers here, such as -9999, which is written as 0)\n" + w +
+                       ": rows that ran onto a later line: 1\n", 4},
 
     // The rest of a row past its values is dropped whole, however long.
     irregular_case{"LongRestOfARow", header_in + "2000 1 1 2 4 5 8" + long_rest + "\n2000 1 1 3 2 1 0\n", {"5", "3"},
