@@ -406,6 +406,31 @@ TEST_F(Irregular, MacintoshLineEndsAreNamed)
     EXPECT_EQ(run.status, 2);
 }
 
+// The command the warning on an ISO date gives writes each date's four
+// fields, the hour of its time or 1, for the forms pandas and R write and
+// CR LF line ends, and the table it makes converts row for row.
+TEST_F(Irregular, IsoDateFixWritesTheFourDateFields)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the fix is a PowerShell pipeline there");
+    write_file(folder / "in.txt", "title\r\n00\t00\t00\t00\t101\t102\r\nthird\r\nfourth\r\nfifth\r\n"
+                                  "2003-07-01\t1.25\t0.5\r\n2003-07-01 12:00\t1.25\t0.5\r\n"
+                                  "2003-07-01T13:00:00\t1.25 4\r\n2003 7 1 14 1.25 4\r\n");
+    const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+    EXPECT_EQ(run.status, 4);
+    const std::size_t command = run.err.find("awk ");
+    ASSERT_NE(command, std::string::npos) << run.err;
+    std::string fix = run.err.substr(command, run.err.find('\n', command) - command);
+    const std::string tool = "| qorvalen ";
+    ASSERT_NE(fix.rfind(tool), std::string::npos) << fix;
+    fix.replace(fix.rfind(tool), tool.size(), "| \"$QORVALEN\" ");
+    const auto fixed = run_shell(fix, folder.path());
+    EXPECT_EQ(fixed.err, "");
+    EXPECT_EQ(fixed.status, 0);
+    EXPECT_EQ(read_file(folder / "out.txt"), "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                                             "2003\t7\t1\t1\t0.80000\t2.00000\r\n2003\t7\t1\t12\t0.80000\t2.00000\r\n"
+                                             "2003\t7\t1\t13\t0.80000\t0.25000\r\n2003\t7\t1\t14\t0.80000\t0.25000\r\n");
+}
+
 TEST_F(Irregular, ArchivesAreRefusedBeforeTheOutputIsTouched)
 {
     const struct {
