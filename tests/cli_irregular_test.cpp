@@ -431,6 +431,21 @@ TEST_F(Irregular, IsoDateFixWritesTheFourDateFields)
                                              "2003\t7\t1\t13\t0.80000\t0.25000\r\n2003\t7\t1\t14\t0.80000\t0.25000\r\n");
 }
 
+// A field read in parts is named whole wherever the ends of the reads'
+// blocks fall in it.
+TEST_F(Irregular, FieldInPartsIsNamedWholeAtEveryBlockEnd)
+{
+    for (std::size_t blanks = 0; blanks < 8; ++blanks) {
+        write_file(folder / "in.txt", header_in + std::string(blanks, ' ') + "2003-07-01\t1.25\t0.5\t2\n");
+        for (const char* block_bytes : {"1", "3", "5", "7"}) {
+            const auto run = run_tool({"in.txt", "out.txt"}, folder.path(),
+                                      {std::string("QORVALEN_BLOCK_BYTES=") + block_bytes});
+            EXPECT_EQ(run.err.find(w + ":6: \"2003-07-01\" was read in parts, as 2003, -07 and -01: "), 0u)
+                << blanks << " blanks, blocks of " << block_bytes << ": " << run.err;
+        }
+    }
+}
+
 TEST_F(Irregular, ArchivesAreRefusedBeforeTheOutputIsTouched)
 {
     const struct {

@@ -373,7 +373,9 @@ TEST(PlainFields, FieldReadInPartIsNotKept)
         EXPECT_EQ(cache.find(bytes), nullptr) << field;
         for (const std::size_t padding : {0u, 64u}) {
             field_cache cache_of_rows;
-            rows_found("1 1 1 1 " + field + " 4\n", 2, padding, cache_of_rows);
+            // Past the field, room for its bytes to be seen, but not for the
+            // fast ways without padding.
+            rows_found("1 1 1 1 " + field + " 4" + std::string(12, ' ') + "\n", 2, padding, cache_of_rows);
             EXPECT_EQ(cache_of_rows.find(bytes), nullptr) << field << ", padding " << padding;
         }
     }
