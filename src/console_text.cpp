@@ -1,5 +1,7 @@
 #include "console_text.hpp"
 
+#include "streams/text_input.hpp"
+
 #include <cstdio>
 
 namespace qorvalen {
@@ -18,6 +20,16 @@ std::string printable(std::string_view text, std::string_view kept)
         }
     }
     return shown;
+}
+
+std::string shortened(std::string_view text)
+{
+    if (text.size() <= max_quoted_field)
+        return printable(text);
+    std::size_t cut = max_quoted_field;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+        --cut;
+    return printable(text.substr(0, cut)) + "...";
 }
 
 } // namespace qorvalen

@@ -10,4 +10,8 @@ namespace qorvalen {
 // to a terminal as a command. Bytes listed in kept stay as they are.
 std::string printable(std::string_view text, std::string_view kept = {});
 
+// Returns text as a message quotes it: printable, and past its first
+// max_quoted_field bytes cut to "...", never inside a UTF-8 character.
+std::string shortened(std::string_view text);
+
 } // namespace qorvalen

@@ -1,10 +1,12 @@
 #include "settings.hpp"
 
 #include "console_text.hpp"
+#include "numbers/count_text.hpp"
+#include "numbers/leading_integer.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,26 +19,38 @@ namespace {
 // short fields more threads only fight for it (bench/README.md).
 constexpr int max_default_threads = 8;
 
+// Returns what keeps a setting's text from being a positive whole number of
+// digits alone, as its warning says it; null when nothing does.
+const char* setting_flaw(const char* text) noexcept
+{
+    const count_text shape = count_text_of(text);
+    if (shape.blanks)
+        return "has blanks";
+    if (shape.whole && shape.sign == '+')
+        return "has a sign";
+    if (!shape.whole || shape.sign == '-' || leading_integer(text) == 0)
+        return "is not a positive whole number";
+    return nullptr;
+}
+
 // Returns a setting from the environment as a whole number from 1 to most,
-// or 0 when it is not set. Warns of a value that is no positive whole
-// number, and gives 0; and of one above most, and gives most.
+// or 0 when it is not set. A setting is written in digits alone, with no
+// blanks or sign: any other text is named in a warning and gives 0, and a
+// number above most is named in a warning and gives most.
 long long bounded_setting(const char* name, long long most)
 {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0')
         return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    if (end == text || *end != '\0' || value <= 0) {
-        std::fprintf(stderr, "qorvalen: warning: %s=%s is not a positive whole number; it was ignored\n", name,
-                     printable(text).c_str());
+    if (const char* flaw = setting_flaw(text)) {
+        std::fprintf(stderr, "qorvalen: warning: %s=%s %s; it was ignored\n", name, shortened(text).c_str(), flaw);
         return 0;
     }
-    // A number past what strtoll holds reads as its largest, with ERANGE.
-    if (value > most || errno == ERANGE) {
+    // A number past 32 bits reads as the largest, which is above every maximum.
+    const std::int32_t value = leading_integer(text);
+    if (value > most) {
         std::fprintf(stderr, "qorvalen: warning: %s=%s is above its maximum, %lld, which was used instead\n", name,
-                     printable(text).c_str(), most);
+                     shortened(text).c_str(), most);
         return most;
     }
     return value;

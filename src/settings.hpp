@@ -25,9 +25,9 @@ constexpr long long max_block_bytes = 1024 * 1024;
 // processor this process may run on, at most 8), QORVALEN_CHUNK_BYTES and
 // QORVALEN_BLOCK_BYTES (settings for tests: the chunk size, which also
 // shares small tables, and the bytes of one read), each from 1 to its
-// maximum above. A value that is not a positive whole number is named in a
-// warning on standard error and ignored; one above its maximum is named in a
-// warning, and the maximum used.
+// maximum above. A value is digits alone, no blanks or sign: any other text,
+// and 0, is named in a warning on standard error and ignored; a number above
+// its maximum is named in a warning, and the maximum used.
 run_settings read_settings();
 
 } // namespace qorvalen

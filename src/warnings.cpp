@@ -6,6 +6,7 @@
 #include "rows/row_shape.hpp"
 #include "streams/text_input.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -22,19 +23,6 @@ void warn(const run_findings& found, std::int64_t line, const std::string& text)
     if (line > 0)
         std::fprintf(stderr, ":%lld", static_cast<long long>(line));
     std::fprintf(stderr, ": %s\n", text.c_str());
-}
-
-// The text as a message shows it: its control bytes as \xHH, and past its
-// first max_quoted_field bytes cut to "...", never inside a UTF-8
-// character.
-std::string shortened(std::string_view text)
-{
-    if (text.size() <= max_quoted_field)
-        return printable(text);
-    std::size_t cut = max_quoted_field;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
-        --cut;
-    return printable(text.substr(0, cut)) + "...";
 }
 
 // The count with its noun, which takes an "s" unless the count is 1.
@@ -114,7 +102,8 @@ void warn_about_header(const run_findings& found)
              "the second header row does not begin with four numbers (" + quoted(header.date_stop.text) +
                  " is no number), so its " + counted(found.column_count, "column value") +
                  (found.column_count == 1 ? " was" : " were") + " written as 0.000; begin it with " +
-                 date_heading_as_written + ", then the catchments' numbers, separated by tabs");
+                 date_heading_as_written + ", then the catchments' numbers, separated by tabs: " +
+                 fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}}));
     if (header.rows_found < found.headrows) {
         warn(found, 0,
              "the input ends after " + std::to_string(header.rows_found) + " of the " +
@@ -178,15 +167,22 @@ std::string converted_part(std::int64_t count)
     return "only the first " + std::to_string(count) + (count == 1 ? " was" : " were") + " converted";
 }
 
-// Values left out by a column count that stopped early in the second
-// header row: what the row holds, what was converted, where the count
-// stopped and what to do.
+// Values left out: what the row holds and what was converted; for a column
+// count given as argument 4, that it asked so, and for one that stopped
+// early in the second header row, where it stopped and what to do.
 void warn_about_left_over_fields(const run_findings& found)
 {
     const irregular_rows& left_over = found.data.left_over;
     if (left_over.count == 0)
         return;
-    const std::int64_t values = found.column_count + left_over.first_fields;
+    // A count below 0, given, converts no values, as 0 does.
+    const std::int64_t converted = std::max(found.column_count, 0);
+    const std::int64_t values = converted + left_over.first_fields;
+    const std::string holds = "the row holds " + counted(values, "value") + ", of which " + converted_part(converted);
+    if (!found.columns_counted) {
+        warn(found, left_over.first_line, holds + ", as argument 4, the number of data columns, asks");
+        return;
+    }
     const column_scan& scan = found.scan;
     std::string where = scan.word.empty()
                             ? "the second header row holds only " +
@@ -213,8 +209,7 @@ void warn_about_left_over_fields(const run_findings& found)
               fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
     }
     warn(found, left_over.first_line,
-         "the row holds " + counted(values, "value") + ", of which " + converted_part(found.column_count) + ": " +
-             where +
+         holds + ": " + where +
              "; give the number of data columns as the fourth argument (" + found.command + " " + std::to_string(values) +
              ") or " + fix);
 }
@@ -259,10 +254,11 @@ std::string stop_hint(const run_findings& found, const data_stop& stop)
     const bool word = !text.empty() && is_letter(text[0]);
     const bool in_first_row = stop.at.line == found.data.first_row_line;
     const bool first_field = in_first_row && found.data.rows == 0;
+    // A count below 0 takes no header rows, as 0 does.
     const std::string header_hint =
         first_field || (word && !marker && in_first_row && found.data.rows <= 1)
             ? "if line " + std::to_string(stop.at.line) + " is a header row, the header row count, argument 3, is larger than " +
-                  std::to_string(found.headrows)
+                  std::to_string(std::max(found.headrows, 0))
             : "";
     if (marker)
         return " (" +

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  "qorvalen: argument 4 asks for 1000001 data columns; a table holds at most 1000000\n"},
     failure_case{"ColumnsBeyond32Bits", table, {"in.txt", "out.txt", "5", "99999999999"}, 1,
                  "error: 2147483647 data columns are more than the 1000000 this tool takes\n",
-                 "qorvalen: warning: argument 4, the number of data columns, is \"99999999999\", not a whole number; "
-                 "it was read as 2147483647\n"
+                 "qorvalen: warning: argument 4, the number of data columns, is \"99999999999\", which is out of "
+                 "range; it was read as 2147483647\n"
                  "qorvalen: argument 4 asks for 2147483647 data columns; a table holds at most 1000000\n"},
     failure_case{"MissingInput", table, {"missing.txt", "out.txt"}, 2, "error opening filemissing.txt\n",
                  "qorvalen: cannot open 'missing.txt': No such file or directory\n"},
@@ -136,6 +136,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  {"in.txt", "out.txt"}, 2, "",
                  "qorvalen: cannot read 'in.txt': it is UTF-32BE text, not the bytes of a table; convert it first: "
                  "iconv -f UTF-32BE -t UTF-8 in.txt | qorvalen - out.txt\n"},
+    // NUL bytes first, as /dev/zero and disk images begin: binary data,
+    // whatever follows, and no wide text.
+    failure_case{"NulBytes", std::string(4096, '\0'), {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it begins with NUL bytes: it is binary data (such as a disk "
+                 "image), not the text of a table\n"},
+    failure_case{"NulBytesThenATable", std::string(512, '\0') + table, {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it begins with NUL bytes: it is binary data (such as a disk "
+                 "image), not the text of a table\n"},
     failure_case{"EmptyInput", "", {"in.txt", "out.txt"}, 2, "error reading input file\n",
                  "qorvalen: cannot read 'in.txt': the input is empty\n"},
     failure_case{"OneLine", "title\n", {"in.txt", "out.txt"}, 2, "error reading input file\n",
@@ -155,7 +163,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  "qorvalen: cannot read 'in.txt': its second line has 9 characters, and the columns begin after "
                  "the first 12\n"},
     failure_case{"OutputFolderMissing", table, {"in.txt", "nowhere/out.txt"}, 3, "error opeinng file nowhere/out.txt\n",
-                 "qorvalen: cannot open 'nowhere/out.txt': No such file or directory\n"},
+                 "qorvalen: cannot open 'nowhere/out.txt': the folder 'nowhere' does not exist; make it first: " +
+                     test_support::shell_text("mkdir -p nowhere", "mkdir nowhere") + "\n"},
+    // One byte past the 255 a folder takes: refused before the table is
+    // read, not after it is converted.
+    failure_case{"OutputNameTooLong", table, {"in.txt", std::string(256, 'x')}, 3,
+                 "error opeinng file " + std::string(256, 'x') + "\n",
+                 "qorvalen: cannot open '" + std::string(256, 'x') + "': File name too long\n"},
     failure_case{"OutputIsAFolder", table, {"in.txt", "folder"}, 3, "error opeinng file folder\n",
                  "qorvalen: cannot open 'folder': Is a directory\n"},
     failure_case{"OutputNameEmpty", table, {"in.txt", ""}, 3, "error opeinng file \n",

@@ -122,18 +122,46 @@ namespace {
 TEST_F(FrontEnd, ArgumentsThatAreNoWholeNumbersAreNamed)
 {
     const std::string warning = "qorvalen: warning: argument ";
+    const std::string stop_at_title = "qorvalen: warning: in.txt:1: cannot read \"title\" as a number; the "
+                                      "conversion stopped there (if line 1 is a header row, the header row count, "
+                                      "argument 3, is larger than 0)\n";
     const struct {
         std::vector<std::string> arguments;
         std::string out; // after the banner
         std::string err;
     } cases[] = {
         {{"in.txt", "out.txt", "5x"}, "3 columns \nready..\n",
-         warning + "3, the header row count, is \"5x\", not a whole number; it was read as 5\n"},
+         warning + "3, the header row count, is \"5x\", which is not a whole number; it was read as 5\n"},
         {{"in.txt", "out.txt", "5.5"}, "3 columns \nready..\n",
-         warning + "3, the header row count, is \"5.5\", not a whole number; it was read as 5\n"},
-        {{"in.txt", "out.txt", "5", "2 "}, "2 columns 101\t102\t103\n\nready..\n",
-         warning + "4, the number of data columns, is \"2 \", not a whole number; it was read as 2\n"},
-        {{"in.txt", "out.txt", "+5", "-0"}, "0 columns 101\t102\t103\n\nready..\n", ""},
+         warning + "3, the header row count, is \"5.5\", which is not a whole number; it was read as 5\n"},
+        {{"in.txt", "out.txt", "5", "3 "}, "3 columns 101\t102\t103\n\nready..\n",
+         warning + "4, the number of data columns, is \"3 \", which has blanks; it was read as 3\n"},
+        {{"in.txt", "out.txt", " 5", "3"}, "3 columns 101\t102\t103\n\nready..\n",
+         warning + "3, the header row count, is \" 5\", which has blanks; it was read as 5\n"},
+        {{"in.txt", "out.txt", "5", "\t3\n"}, "3 columns 101\t102\t103\n\nready..\n",
+         warning + "4, the number of data columns, is \"\\x093\\x0a\", which has blanks; it was read as 3\n"},
+        // Out of range, as the table format reads it: at the limits of 32
+        // bits. No header rows, for a count below 0: the hint on the first
+        // line read names no count below 0.
+        {{"in.txt", "out.txt", "-99999999999"}, "3 columns \nready..\n",
+         warning + "3, the header row count, is \"-99999999999\", which is out of range; it was read as "
+                   "-2147483648\n" + stop_at_title},
+        {{"in.txt", "out.txt", "-2147483648"}, "3 columns \nready..\n", stop_at_title},
+        {{"in.txt", "out.txt", "-5"}, "3 columns \nready..\n", stop_at_title},
+        {{"in.txt", "out.txt", "2147483648"}, "3 columns \nready..\n",
+         warning + "3, the header row count, is \"2147483648\", which is out of range; it was read as 2147483647\n"
+                   "qorvalen: warning: in.txt: the input ends after 6 of the 2147483647 header rows; no data row "
+                   "was converted\n"
+                   "qorvalen: warning: in.txt:6: header row 6 reads as a data row (4 date fields and 3 values); if "
+                   "it is one, the header row count (argument 3) is 5\n"},
+        // Junk is shortened, as every quoted text is.
+        {{"in.txt", "out.txt", std::string(5000, 'y')}, "0 header rows..\n\n3 columns \nready..\n",
+         warning + "3, the header row count, is \"" + std::string(40, 'y') +
+             "...\", which is not a whole number; it was read as 0\n" + stop_at_title},
+        {{"in.txt", "out.txt", "+5", "-0"}, "0 columns 101\t102\t103\n\nready..\n",
+         "qorvalen: warning: in.txt:6: the row holds 3 values, of which none were converted, as argument 4, the "
+         "number of data columns, asks\nqorvalen: warning: in.txt: lines with fields that were not converted: 1\n"},
+        {{"in.txt", "out.txt", "0005", "03"}, "3 columns 101\t102\t103\n\nready..\n", ""},
     };
     for (const auto& c : cases) {
         const auto result = run(c.arguments);
@@ -145,9 +173,8 @@ TEST_F(FrontEnd, ArgumentsThatAreNoWholeNumbersAreNamed)
     EXPECT_EQ(result.err,
               "qorvalen: warning: the inverse runoff table to write, \"-o\", begins with '-'; it is taken as the name "
               "of a file, as no options follow the input\n" +
-                  warning + "3, the header row count, is \"inverse.txt\", not a whole number; it was read as 0\n" +
-                  "qorvalen: warning: in.txt:1: cannot read \"title\" as a number; the conversion stopped there (if "
-                  "line 1 is a header row, the header row count, argument 3, is larger than 0)\n");
+                  warning + "3, the header row count, is \"inverse.txt\", which is not a whole number; it was read as "
+                            "0\n" + stop_at_title);
     EXPECT_EQ(result.status, 4);
 }
 
@@ -187,9 +214,9 @@ std::string above_maximum(const std::string& setting, long long maximum)
            ", which was used instead\n";
 }
 
-std::string ignored(const std::string& setting)
+std::string ignored(const std::string& setting, const std::string& flaw = "is not a positive whole number")
 {
-    return "qorvalen: warning: " + setting + " is not a positive whole number; it was ignored\n";
+    return "qorvalen: warning: " + setting + " " + flaw + "; it was ignored\n";
 }
 
 class Settings : public testing::TestWithParam<setting_case> {};
@@ -261,7 +288,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Settings, testing::Values(
     setting_case{"NegativePastTheLargestNumber", {"QORVALEN_BLOCK_BYTES=-99999999999999999999999"},
                  ignored("QORVALEN_BLOCK_BYTES=-99999999999999999999999")},
     setting_case{"ChunkWithAUnit", {"QORVALEN_THREADS=4", "QORVALEN_CHUNK_BYTES=8M"},
-                 ignored("QORVALEN_CHUNK_BYTES=8M")}),
+                 ignored("QORVALEN_CHUNK_BYTES=8M")},
+    // Digits alone: blanks on either side and a sign are named, as is junk,
+    // shortened; leading zeros are digits still.
+    setting_case{"ThreadsAfterABlank", {"QORVALEN_THREADS= 2"}, ignored("QORVALEN_THREADS= 2", "has blanks")},
+    setting_case{"ThreadsBeforeABlank", {"QORVALEN_THREADS=2 "}, ignored("QORVALEN_THREADS=2 ", "has blanks")},
+    setting_case{"ThreadsAfterATab", {"QORVALEN_THREADS=\t2"}, ignored("QORVALEN_THREADS=\\x092", "has blanks")},
+    setting_case{"ThreadsWithAPlusSign", {"QORVALEN_THREADS=+3"}, ignored("QORVALEN_THREADS=+3", "has a sign")},
+    setting_case{"ThreadsOfLeadingZeros", {"QORVALEN_THREADS=0003"}, ""},
+    setting_case{"LongJunkIsShortened", {"QORVALEN_BLOCK_BYTES=" + std::string(5000, 'x')},
+                 ignored("QORVALEN_BLOCK_BYTES=" + std::string(40, 'x') + "...")},
+    setting_case{"LongNumberIsShortened", {"QORVALEN_BLOCK_BYTES=" + std::string(5000, '9')},
+                 above_maximum("QORVALEN_BLOCK_BYTES=" + std::string(40, '9') + "...", 1048576)}),
     [](const testing::TestParamInfo<setting_case>& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

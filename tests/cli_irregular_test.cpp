@@ -40,33 +40,50 @@ std::string repeated(const std::string& text, int count)
     return result;
 }
 
-// The commands the hints give to fix in.txt, in each system's shell.
+// The commands the hints give to fix in.txt, in each system's shell: on
+// Windows a PowerShell pipeline run from cmd, on in.txt or on what a pipe
+// brings.
+std::string powershell_fix(const std::string& step, bool from_pipe = false)
+{
+    return "powershell -c \"" + std::string(from_pipe ? "$input" : "Get-Content 'in.txt'") + " | " + step + "\"";
+}
 const std::string second_row_fix = test_support::shell_text(
     "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1' in.txt",
-    "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
-    "(-split $_ | Select-Object -Skip 4)) -join \"`t\" } else { $_ } }");
-const std::string decimal_comma_fix = test_support::shell_text(
-    "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'", "ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }");
+    powershell_fix("ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
+                   "(-split $_ | Select-Object -Skip 4)) -join [char]9 } else { $_ } }"));
+std::string decimal_comma_fix(bool from_pipe = false)
+{
+    return test_support::shell_text(
+        "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'" + std::string(from_pipe ? "" : " in.txt"),
+        powershell_fix("ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }", from_pipe));
+}
 std::string separator_fix(char separator)
 {
     return test_support::shell_text(std::string("tr '") + separator + "' '\\t' < in.txt",
-                                    std::string("Get-Content 'in.txt' | ForEach-Object { $_ -replace '\\") +
-                                        separator + "', \"`t\" }");
+                                    powershell_fix(std::string("ForEach-Object { $_ -replace '\\") + separator +
+                                                   "', [char]9 }"));
+}
+std::string marker_fix(const std::string& marker)
+{
+    return test_support::shell_text(
+        "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"" + marker +
+            "\") $i = -9999 } 1' in.txt",
+        powershell_fix("ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) { $_ -replace '(?<=^|\\s)" +
+                       marker + "(?=\\s|$)', '-9999' } else { $_ } }"));
 }
 const std::string iso_date_fix = test_support::shell_text(
     "awk -v OFS='\\t' 'NR > 5 && $1 ~ /^[0-9]+-[0-9]+-[0-9]+/ { sub(/\\r$/, \"\"); n = split($1, d, /[-T:]/); "
     "$1 = d[1] OFS d[2] OFS d[3]; if (n > 3) $1 = $1 OFS d[4]; else if ($2 ~ /^[0-9]+:/) "
     "$2 = substr($2, 1, index($2, \":\") - 1); else $1 = $1 OFS 1 } 1' in.txt",
-    "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5 -and $_ -match "
-    "'^\\s*(\\d+)-(\\d+)-(\\d+)(?:[T ](\\d+):[\\d:.]*)?(?=\\s|$)') { $h = 1; if ($Matches[4]) { $h = $Matches[4] }; "
-    "(($Matches[1], $Matches[2], $Matches[3], $h) -join \"`t\") + $_.Substring($Matches[0].Length) } else { $_ } }");
+    powershell_fix("ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5 -and $_ -match "
+                   "'^\\s*(\\d+)-(\\d+)-(\\d+)(?:[T ](\\d+):[\\d:.]*)?(?=\\s|$)') { $h = 1; if ($Matches[4]) { "
+                   "$h = $Matches[4] }; (($Matches[1], $Matches[2], $Matches[3], $h) -join [char]9) + "
+                   "$_.Substring($Matches[0].Length) } else { $_ } }"));
 // What the warning on a field read in parts says after its parts, when the
 // field is not a date.
 const std::string mend_the_field = ": a number ends at the first character that cannot go on with it; mend that "
                                    "field: a field of a data row holds one number, such as 2.5, 16 or -9999, apart "
                                    "from the next by white space\n";
-const std::string read_in = test_support::shell_text(" in.txt", "");
-const std::string read_in_first = test_support::shell_text("", "Get-Content 'in.txt' | ");
 
 struct irregular_case {
     const char* name;
@@ -171,10 +188,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                        "or begin the row with 00\\t00\\t00\\t00\\t and part the catchments' numbers by tabs: " +
                        second_row_fix + " | qorvalen - out.txt\n" + w +
                        ": lines with fields that were not converted: 2\n", 0},
+    // Fewer columns asked for than the rows hold: what was asked for, and
+    // said as when they are counted; a count of 0 or below converts none.
     irregular_case{"FirstColumnsAskedFor", header_in + rows_in, {"5", "1"},
                    "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
                    "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
-                   "1 columns 101\t102\t103\n\n", "", 0},
+                   "1 columns 101\t102\t103\n\n",
+                   w + ":6: the row holds 3 values, of which only the first 1 was converted, as argument 4, the "
+                       "number of data columns, asks\n" + w + ": lines with fields that were not converted: 2\n", 0},
+    irregular_case{"LaterRowHoldsMoreThanAskedFor", header_in + rows_in + "2000 1 1 4 2 1 0 16\r\n", {"5", "3"},
+                   header_out + rows_out + "2000\t1\t1\t4\t0.50000\t1.00000\t0\r\n",
+                   "3 columns 101\t102\t103\n\n",
+                   w + ":8: the row holds 4 values, of which only the first 3 were converted, as argument 4, the "
+                       "number of data columns, asks\n" + w + ": lines with fields that were not converted: 1\n", 0},
+    irregular_case{"NoColumnsAskedFor", header_in + rows_in, {"5", "0"},
+                   "title\r\nYY\tMM\tDD\tHH\r\nthird\r\nfourth\r\nfifth\r\n2000\t1\t1\t2\r\n2000\t1\t1\t3\r\n",
+                   "0 columns 101\t102\t103\n\n",
+                   w + ":6: the row holds 3 values, of which none were converted, as argument 4, the number of data "
+                       "columns, asks\n" + w + ": lines with fields that were not converted: 2\n", 0},
+    irregular_case{"ColumnsBelowZeroAskedFor", header_in + rows_in, {"5", "-2"},
+                   "title\r\nYY\tMM\tDD\tHH\r\nthird\r\nfourth\r\nfifth\r\n2000\t1\t1\t2\r\n2000\t1\t1\t3\r\n",
+                   "-2 columns 101\t102\t103\n\n",
+                   w + ":6: the row holds 3 values, of which none were converted, as argument 4, the number of data "
+                       "columns, asks\n" + w + ": lines with fields that were not converted: 2\n", 0},
+    // CR LF line ends and blanks after the last value are no fields.
+    irregular_case{"AllColumnsAskedForWithCarriageReturns", header_in + "2000 1 1 2 4 5 8 \t\r\n2000 1 1 3 2 1 0\r\n",
+                   {"5", "3"}, header_out + rows_out, "3 columns 101\t102\t103\n\n", "", 0},
 
     // The heading the tool writes, given back to it as input.
     irregular_case{"HeadingAsSecondRow", "title\nYY\tMM\tDD\tHH\t101\t102\t103\nthird\nfourth\nfifth\n" + rows_in,
@@ -182,7 +221,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "3 columns \n",
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 3 "
                        "column values were written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
-                       "numbers, separated by tabs\n", 0},
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n", 0},
+    // The tool's own output read back, CR LF line ends and all.
+    irregular_case{"OwnOutputReadBack", header_out + rows_out, {},
+                   "title\r\nYY\tMM\tDD\tHH\t0.000\t0.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t4.00000\t5.00000\t8.00000\r\n2000\t1\t1\t3\t2.00000\t1.00000\t0\r\n",
+                   "3 columns \n",
+                   w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 3 "
+                       "column values were written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n", 0},
 
     // More header rows than the file holds: nothing is converted.
     irregular_case{"HeaderRowsBeyondTheFile", header_in + rows_in, {"1000000"},
@@ -204,20 +251,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t1.00000\r\n2000\t1\t1\t3\t0.50000\t1.00000\t0\r\n",
                    "3 columns \n",
                    w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point; to write them "
-                       "so: " + read_in_first + decimal_comma_fix + read_in + " | qorvalen - out.txt\n" + w +
+                       "so: " + decimal_comma_fix() + " | qorvalen - out.txt\n" + w +
                        ": values with a decimal comma: 2\n", 4},
     // A long number is quoted cut, the comma still shown.
     irregular_case{"DecimalCommaAfterALongNumber", header_in + "2000 1 1 2 4 5 " + std::string(100, '2') + ",5\n", {},
                    header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t0.00000\r\n", "3 columns \n",
                    w + ":6: \"" + std::string(40, '2') + "...,5\" was read as " + std::string(40, '2') +
-                       "...: numbers here take a full stop as the decimal point; to write them so: " + read_in_first +
-                       decimal_comma_fix + read_in + " | qorvalen - out.txt\n" + w + ": values with a decimal comma: 1\n",
+                       "...: numbers here take a full stop as the decimal point; to write them so: " +
+                       decimal_comma_fix() + " | qorvalen - out.txt\n" + w + ": values with a decimal comma: 1\n",
                    4},
     // In any other column the comma then stops the conversion.
     irregular_case{"DecimalCommaInAnotherColumn", header_in + "2000 1 1 2 4 1,5 8\n" + rows_in, {"5", "3"},
                    header_out + "2000\t1\t1\t2\t0.25000\t1.00000\r\n", "3 columns 101\t102\t103\n\n",
                    w + ":6: \"1,5\" was read as 1: numbers here take a full stop as the decimal point; to write them "
-                       "so: " + read_in_first + decimal_comma_fix + read_in + " | qorvalen - out.txt 5 3\n" + w +
+                       "so: " + decimal_comma_fix() + " | qorvalen - out.txt 5 3\n" + w +
                        ":6: cannot read \",5\" as a number; the conversion stopped there\n" + w +
                        ": values with a decimal comma: 1\n", 4},
     // A spreadsheet's export with semicolons, and a table of commas.
@@ -225,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out, "3 columns \n",
                    w + ":6: cannot read \";07;01;01;0,061;0,116;0,095\" as a number; the conversion stopped there "
                        "(fields here are separated by white space, tabs or blanks, not \";\"; to separate them by tabs: " +
-                       separator_fix(';') + " | " + decimal_comma_fix + " | qorvalen - out.txt)\n", 4},
+                       separator_fix(';') + " | " + decimal_comma_fix(true) + " | qorvalen - out.txt)\n", 4},
     irregular_case{"CommaSeparators", header_in + "2000,7,1,1,4,5,8\n", {},
                    header_out, "3 columns \n",
                    w + ":6: cannot read \",7,1,1,4,5,8\" as a number; the conversion stopped there (fields here are "
@@ -236,10 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
                    w + ":8: cannot read \"NA\" as a number; the conversion stopped there (missing values must be "
                        "numbers here, such as -9999, which is written as 0: " +
-                       test_support::shell_text(
-                           "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"NA\") $i = -9999 } 1' in.txt",
-                           "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) "
-                           "{ $_ -replace '(?<=^|\\s)NA(?=\\s|$)', '-9999' } else { $_ } }") +
+                       marker_fix("NA") +
                        " | qorvalen - out.txt)\n", 4},
     // In the first data row, after its date fields, a marker is a missing
     // value still, not a header row.
@@ -247,10 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + "2000\t1\t1\t2\t0.25000\r\n", "3 columns \n",
                    w + ":6: cannot read \"nan\" as a number; the conversion stopped there (missing values must be "
                        "numbers here, such as -9999, which is written as 0: " +
-                       test_support::shell_text(
-                           "awk 'NR > 5 { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"nan\") $i = -9999 } 1' in.txt",
-                           "Get-Content 'in.txt' | ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) "
-                           "{ $_ -replace '(?<=^|\\s)nan(?=\\s|$)', '-9999' } else { $_ } }") +
+                       marker_fix("nan") +
                        " | qorvalen - out.txt)\n", 4},
     // Header row counts one off: too small, the stop says so; too large,
     // the row that reads as data.
@@ -277,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "1 columns Enns\n",
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 1 "
                        "column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
-                       "numbers, separated by tabs\n" + w +
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n" + w +
                        ":6: the row holds 3 values, of which only the first 1 was converted: the column count stopped "
                        "at field 1 of the second header row, \"Enns\", which does not begin with a nonzero number; "
                        "give the number of data columns as the fourth argument (qorvalen in.txt out.txt 5 3) or put "
@@ -291,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "1 columns " + std::string(100, 'E') + "\n",
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 1 "
                        "column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
-                       "numbers, separated by tabs\n" + w +
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n" + w +
                        ":6: the row holds 3 values, of which only the first 1 was converted: the column count stopped "
                        "at field 1 of the second header row, \"" + std::string(40, 'E') + "...\", which does not "
                        "begin with a nonzero number; give the number of data columns as the fourth argument "
@@ -544,6 +585,91 @@ TEST_F(Irregular, ZipArchivesNameTheirFiles)
     EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out);
 }
 
+// A tar archive, as it is or compressed, is refused naming its files and
+// the tar command that takes out the first, whose table then converts;
+// through a pipe its files cannot be told, and the command names one as
+// MEMBER.
+TEST_F(Irregular, TarArchivesNameTheirFiles)
+{
+    write_file(folder / "a.txt", header_in + rows_in);
+    write_file(folder / "b c.txt", header_in);
+    const struct {
+        const char* format;     // the compression, as --version names it; empty for none
+        const char* archive;
+        const char* create;     // the tar command that writes it, of the files named after it
+        const char* extract;    // the tar command that writes one of its files
+    } cases[] = {
+        // format  archive       create                    extract
+        {"",       "c.tar",      "tar -cf c.tar",          "tar -xOf"},
+        {"gzip",   "c.tar.gz",   "tar -czf c.tar.gz",      "tar -xOzf"},
+        {"bzip2",  "c.tar.bz2",  "tar -cjf c.tar.bz2",     "tar -xOjf"},
+        {"xz",     "c.tar.xz",   "tar -cJf c.tar.xz",      "tar -xOJf"},
+        {"zstd",   "c.tar.zst",  "tar --zstd -cf c.tar.zst", "tar --zstd -xOf"},
+    };
+    for (const auto& c : cases) {
+        const std::string format = c.format;
+        if (!format.empty() && test_support::compressed_formats_read().find(format) == std::string::npos)
+            continue; // refused as compressed in a format this build does not read
+        if (run_shell(std::string(c.create) + " a.txt 'b c.txt'", folder.path()).status != 0) {
+            ADD_FAILURE() << "the fixture's archiver is missing here: " << c.create << " failed";
+            continue;
+        }
+        const std::string archive = "a tar archive" + (format.empty() ? "" : " compressed with " + format);
+        write_file(folder / "out.txt", "kept");
+        const auto run = run_tool({c.archive, "out.txt"}, folder.path());
+        EXPECT_EQ(run.out, banner) << c.archive;
+        EXPECT_EQ(run.err, test_support::as_program_says(
+                               std::string("qorvalen: cannot read '") + c.archive + "': it is " + archive +
+                               ", which holds 2 files: a.txt, b c.txt; take one table out of it at a time: " +
+                               c.extract + " " + c.archive + " a.txt | qorvalen - out.txt\n"));
+        EXPECT_EQ(run.status, 2) << c.archive;
+        EXPECT_EQ(read_file(folder / "out.txt"), "kept") << c.archive;
+        const auto piped = test_support::run_piped(c.archive, {"-", "out.txt"}, folder.path());
+        EXPECT_EQ(piped.err, test_support::as_program_says(
+                                 "qorvalen: cannot read '(standard input)': it is " + archive +
+                                 ", which holds files rather than a table; take one table out of it at a time, named "
+                                 "in place of MEMBER: ... | " + c.extract + " - MEMBER | qorvalen - out.txt\n"));
+        EXPECT_EQ(piped.status, 2) << c.archive;
+        if (test_support::testing_windows_program())
+            continue;
+        for (const std::string& command : {std::string(c.extract) + " " + c.archive + " a.txt",
+                                           "cat " + std::string(c.archive) + " | " + c.extract + " - a.txt"}) {
+            write_file(folder / "out.txt", "kept");
+            const auto taken = run_shell(command + " | \"$QORVALEN\" - out.txt", folder.path());
+            EXPECT_EQ(taken.status, 0) << command << taken.err;
+            EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out) << command;
+        }
+    }
+}
+
+// Long names, as GNU tar and pax headers give them, are named whole, and
+// the names are cut after 20, as a zip's are.
+TEST_F(Irregular, TarArchivesNameLongNamesAndTheFirst20Files)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the fixture's file names are made by a POSIX shell");
+    const std::string long_name = std::string(120, 'x') + ".txt";
+    std::string files = long_name;
+    std::string named = long_name;
+    write_file(folder / long_name, header_in + rows_in);
+    for (int file = 1; file <= 20; ++file) {
+        const std::string name = std::string("f").append(std::to_string(file)).append(".txt");
+        write_file(folder / name, header_in);
+        files += " " + name;
+        if (file < 20)
+            named += ", " + name;
+    }
+    for (const char* format : {"gnu", "pax"}) {
+        ASSERT_EQ(run_shell(std::string("tar --format=") + format + " -cf c.tar " + files, folder.path()).status, 0)
+            << format;
+        const auto run = run_tool({"c.tar", "out.txt"}, folder.path());
+        EXPECT_EQ(run.err, "qorvalen: cannot read 'c.tar': it is a tar archive, which holds at least 20 files: " +
+                               named + "; take one table out of it at a time: tar -xOf c.tar " + long_name +
+                               " | qorvalen - out.txt\n")
+            << format;
+        EXPECT_EQ(run.status, 2) << format;
+    }
+}
+
 // From a pipe, where unzip reads nothing, funzip takes out the first file;
 // a 7z archive cannot be read from a pipe at all.
 TEST_F(Irregular, ArchivesFromAPipeGetCommandsThatReadAPipe)
@@ -582,7 +708,16 @@ TEST_F(Irregular, OpenFailuresSayWhy)
          "qorvalen: cannot open 'missing.txt': No such file or directory\n", 2},
         {"InputFolder", "", {".", "out.txt"}, "error opening file.\n", "qorvalen: cannot open '.': Is a directory\n", 2},
         {"OutputInAMissingFolder", header_in, {"in.txt", "nodir/out.txt"}, "error opeinng file nodir/out.txt\n",
-         "qorvalen: cannot open 'nodir/out.txt': No such file or directory\n", 3},
+         "qorvalen: cannot open 'nodir/out.txt': the folder 'nodir' does not exist; make it first: " +
+             test_support::shell_text("mkdir -p nodir", "mkdir nodir") + "\n", 3},
+        {"OutputInMissingFolders", header_in, {"in.txt", "no dir/sub/out.txt"},
+         "error opeinng file no dir/sub/out.txt\n",
+         "qorvalen: cannot open 'no dir/sub/out.txt': the folder 'no dir/sub' does not exist; make it first: " +
+             test_support::shell_text("mkdir -p 'no dir/sub'", "mkdir \"no dir\\sub\"") + "\n", 3},
+        // A file where the folder should be is not a missing folder.
+        {"OutputBelowAFile", header_in, {"in.txt", "in.txt/out.txt"}, "error opeinng file in.txt/out.txt\n",
+         test_support::shell_text("qorvalen: cannot open 'in.txt/out.txt': Not a directory\n",
+                                  "qorvalen: cannot open 'in.txt/out.txt': No such file or directory\n"), 3},
         {"EmptyInput", "", {"in.txt", "out.txt"}, "error reading input file\n",
          "qorvalen: cannot read 'in.txt': the input is empty\n", 2},
         {"OneLine", "title\n", {"in.txt", "out.txt"}, "error reading input file\n",
@@ -601,6 +736,28 @@ TEST_F(Irregular, OpenFailuresSayWhy)
         EXPECT_EQ(run.err, c.err) << c.name;
         EXPECT_EQ(run.status, c.status) << c.name;
     }
+}
+
+// The command the hint on the tool's own output gives, run as printed,
+// makes the table that converts back to the first one.
+TEST_F(Irregular, SecondRowFixReadsTheOwnOutputBack)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the hint's command is for a POSIX shell");
+    write_file(folder / "in.txt", header_out + rows_out);
+    const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+    const std::string lead = "separated by tabs: ";
+    const std::size_t start = run.err.find(lead);
+    ASSERT_NE(start, std::string::npos) << run.err;
+    std::string command = run.err.substr(start + lead.size());
+    command = command.substr(0, command.find('\n'));
+    const std::string tool = "| qorvalen -";
+    ASSERT_NE(command.find(tool), std::string::npos) << command;
+    command.replace(command.find(tool), tool.size(), "| \"$QORVALEN\" -");
+    const auto fixed = run_shell(command, folder.path());
+    EXPECT_EQ(fixed.err, "");
+    EXPECT_EQ(fixed.status, 0);
+    EXPECT_EQ(read_file(folder / "out.txt"), header_out + "2000\t1\t1\t2\t4.00000\t5.00000\t8.00000\r\n"
+                                                          "2000\t1\t1\t3\t2.00000\t1.00000\t0\r\n");
 }
 
 TEST_F(Irregular, LostReportIsAWriteError)

@@ -296,7 +296,7 @@ TEST(PlainFields, FastWayStopsWhereTheGeneralReadDecides)
 data_findings rows_found(const std::string& text, std::int32_t columns, std::size_t padding, field_cache& cache)
 {
     fields_in_memory run(text + std::string(padding, ' '));
-    const data_columns asked{.count = columns, .count_left_over = true};
+    const data_columns asked{.count = columns};
     std::string marks;
     const progress_console console{.kept = &marks};
     data_findings found;

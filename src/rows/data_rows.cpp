@@ -229,7 +229,7 @@ row_step end_row(row_converter& c, row_in_progress& row)
     if (!row.on_its_line) {
         c.found.ran_on.note(row.line, row.values_on_its_line);
         in.skip_line();
-    } else if (c.columns.count_left_over) {
+    } else {
         // The digits after a decimal comma, and the rest of a field read in
         // part, are not a field of their own; each read of a later part of
         // a field took the place of a field.
@@ -237,8 +237,6 @@ row_step end_row(row_converter& c, row_in_progress& row)
         const std::int64_t left_over = in.skip_line_counting_fields() - (in_field ? 1 : 0) - row.reads_inside_fields;
         if (left_over > 0)
             c.found.left_over.note(row.line, left_over);
-    } else {
-        in.skip_line();
     }
     return row_step::done;
 }

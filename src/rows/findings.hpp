@@ -72,7 +72,7 @@ struct data_findings {
     // Rows whose fields ran on past the line they began on, so that the line
     // read ending them dropped part of a later line.
     irregular_rows ran_on;
-    // Lines that held fields past the last column, when they were counted.
+    // Lines that held fields past the last column.
     irregular_rows left_over;
     // Values followed at once by a comma and digits, as "1,5": a decimal
     // comma, read as the number before it. The first as written.
@@ -100,8 +100,6 @@ struct data_findings {
 // What the data pass is asked to do.
 struct data_columns {
     std::int32_t count = 0;
-    // Count the fields left over at the end of each row's line.
-    bool count_left_over = false;
 };
 
 // Where the data rows' progress marks go.
