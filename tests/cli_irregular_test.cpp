@@ -447,6 +447,21 @@ TEST_F(Irregular, MacintoshLineEndsAreNamed)
     EXPECT_EQ(run.status, 2);
 }
 
+// Runs the command a warning in err gives after lead, up to its line's end,
+// with the tool's name the program the tests start.
+test_support::tool_run run_hint_command(const std::string& err, const std::string& lead, const fs::path& folder)
+{
+    const std::size_t start = err.find(lead);
+    if (start == std::string::npos)
+        return {.status = -1, .out = "", .err = "no hint after \"" + lead + "\" in: " + err};
+    std::string command = err.substr(start + lead.size());
+    command = command.substr(0, command.find('\n'));
+    const std::string tool = "| qorvalen -";
+    if (const std::size_t at = command.rfind(tool); at != std::string::npos)
+        command.replace(at, tool.size(), "| \"$QORVALEN\" -");
+    return run_shell(command, folder);
+}
+
 // The command the warning on an ISO date gives writes each date's four
 // fields, the hour of its time or 1, for the forms pandas and R write and
 // CR LF line ends, and the table it makes converts row for row.
@@ -458,13 +473,7 @@ TEST_F(Irregular, IsoDateFixWritesTheFourDateFields)
                                   "2003-07-01T13:00:00\t1.25 4\r\n2003 7 1 14 1.25 4\r\n");
     const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
     EXPECT_EQ(run.status, 4);
-    const std::size_t command = run.err.find("awk ");
-    ASSERT_NE(command, std::string::npos) << run.err;
-    std::string fix = run.err.substr(command, run.err.find('\n', command) - command);
-    const std::string tool = "| qorvalen ";
-    ASSERT_NE(fix.rfind(tool), std::string::npos) << fix;
-    fix.replace(fix.rfind(tool), tool.size(), "| \"$QORVALEN\" ");
-    const auto fixed = run_shell(fix, folder.path());
+    const auto fixed = run_hint_command(run.err, "a date alone: ", folder.path());
     EXPECT_EQ(fixed.err, "");
     EXPECT_EQ(fixed.status, 0);
     EXPECT_EQ(read_file(folder / "out.txt"), "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\r\nthird\r\nfourth\r\nfifth\r\n"
@@ -745,15 +754,7 @@ TEST_F(Irregular, SecondRowFixReadsTheOwnOutputBack)
     SKIP_FOR_WINDOWS_PROGRAM("the hint's command is for a POSIX shell");
     write_file(folder / "in.txt", header_out + rows_out);
     const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
-    const std::string lead = "separated by tabs: ";
-    const std::size_t start = run.err.find(lead);
-    ASSERT_NE(start, std::string::npos) << run.err;
-    std::string command = run.err.substr(start + lead.size());
-    command = command.substr(0, command.find('\n'));
-    const std::string tool = "| qorvalen -";
-    ASSERT_NE(command.find(tool), std::string::npos) << command;
-    command.replace(command.find(tool), tool.size(), "| \"$QORVALEN\" -");
-    const auto fixed = run_shell(command, folder.path());
+    const auto fixed = run_hint_command(run.err, "separated by tabs: ", folder.path());
     EXPECT_EQ(fixed.err, "");
     EXPECT_EQ(fixed.status, 0);
     EXPECT_EQ(read_file(folder / "out.txt"), header_out + "2000\t1\t1\t2\t4.00000\t5.00000\t8.00000\r\n"
