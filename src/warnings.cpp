@@ -87,7 +87,7 @@ void warn_about_blank_column_field(const run_findings& found)
     const std::int32_t words = found.column_count - scan.recounted;
     warn(found, 2,
          "field " + std::to_string(scan.blank_field) + " of the second header row, " + quoted(scan.blank_text) +
-             ", holds blanks alone, so the column count counted the word after it twice: " +
+             ", holds blanks alone, so the column count counted the word after it again: " +
              counted(found.column_count, "column") + ", where " + std::to_string(words) +
              (words == 1 ? " field holds a word" : " fields hold words") + "; give the number of data columns as the fourth argument (" + found.command + " " +
              std::to_string(words) + ") or take the blanks out of the second header row");

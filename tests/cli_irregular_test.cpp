@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                        rows_out.substr(rows_out.find('\n') + 1) + "2000\t1\t1\t4\t0.25000\t0.20000\t0.12500\r\n",
                    "3 columns \n",
                    w + ":2: field 2 of the second header row, \"  \", holds blanks alone, so the column count "
-                       "counted the word after it twice: 3 columns, where 2 fields hold words; give the number of "
+                       "counted the word after it again: 3 columns, where 2 fields hold words; give the number of "
                        "data columns as the fourth argument (qorvalen in.txt out.txt 5 2) or take the blanks out of "
                        "the second header row\n" + w + ":6: header row 5 reads as a data row (4 date fields and 3 "
                        "values); if it is one, the header row count (argument 3) is 4\n" + w + ":2: the second "
@@ -420,6 +420,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                        "of which is dropped (an empty field, such as two tabs in a row, does this: missing values must "
                        "be numbers here, such as -9999, which is written as 0)\n" + w +
                        ": rows that ran onto a later line: 1\n", 4},
+
+    irregular_case{"BlankFieldsInTheSecondRow",
+                   "title\n00\t00\t00\t00\t101\t \t \t102\nthird\nfourth\nfifth\n2000 1 1 2 4 5\n2000 1 1 3 2 1\n", {},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t0.000\t0.000\r\nfourth\r\nfifth\r\n2000 1 1 2 4 5\r\n"
+                   "2000\t1\t1\t3\t0.50000\t1.00000\r\n",
+                   "4 columns \n",
+                   w + ":2: field 2 of the second header row, \" \", holds blanks alone, so the column count "
+                       "counted the word after it again: 4 columns, where 2 fields hold words; give the number of "
+                       "data columns as the fourth argument (qorvalen in.txt out.txt 5 2) or take the blanks out of "
+                       "the second header row\n" + w + ":2: the second header row holds only 2 of its 4 values on "
+                       "its line, so it runs onto the next line, the rest of which is dropped (an empty field, such "
+                       "as two tabs in a row, does this: missing values must be numbers here, such as -9999, which "
+                       "is written as 0)\n" + w + ":7: the input ends inside this row; the conversion stopped there\n" +
+                       w + ": rows that ran onto a later line: 1\n", 4},
 
     // The rest of a row past its values is dropped whole, however long.
     irregular_case{"LongRestOfARow", header_in + "2000 1 1 2 4 5 8" + long_rest + "\n2000 1 1 3 2 1 0\n", {"5", "3"},
