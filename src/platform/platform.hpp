@@ -236,6 +236,7 @@ enum class text_fix {
     marker_to_number,          // the marker given, as a field of a data row, into -9999
     second_row_by_tabs,        // the second header row parted by tabs, after a date heading of 00s
     end_of_file_bytes_dropped, // every byte 26 taken out
+    iso_dates_split,           // an ISO date that begins a data row, as "2003-07-01T12:00", into its four date fields
     wide_text_to_utf8,         // the wide text of the encoding given written as UTF-8 bytes
 };
 // Returns a command of the system's shell (cmd on Windows, which runs a

@@ -648,6 +648,14 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
     case text_fix::second_row_by_tabs:
         command = "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1'";
         break;
+    case text_fix::iso_dates_split:
+        // The hour is that of a time joined by "T" or in the next field, and
+        // 1 for a date alone.
+        command = "awk -v OFS='\\t' 'NR > " + rows +
+                  " && $1 ~ /^[0-9]+-[0-9]+-[0-9]+/ { sub(/\\r$/, \"\"); n = split($1, d, /[-T:]/); "
+                  "$1 = d[1] OFS d[2] OFS d[3]; if (n > 3) $1 = $1 OFS d[4]; "
+                  "else if ($2 ~ /^[0-9]+:/) $2 = substr($2, 1, index($2, \":\") - 1); else $1 = $1 OFS 1 } 1'";
+        break;
     case text_fix::end_of_file_bytes_dropped:
         command = "tr -d '\\032'";
         reads_standard_input = true;

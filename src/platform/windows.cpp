@@ -657,6 +657,15 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
         step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
                "(-split $_ | Select-Object -Skip 4)) -join [char]9 } else { $_ } }";
         break;
+    case text_fix::iso_dates_split:
+        // The hour is that of a time joined by "T" or a blank, and 1 for a
+        // date alone.
+        step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt " + rows +
+               " -and $_ -match '^\\s*(\\d+)-(\\d+)-(\\d+)(?:[T ](\\d+):[\\d:.]*)?(?=\\s|$)') { $h = 1; "
+               "if ($Matches[4]) { $h = $Matches[4] }; "
+               "(($Matches[1], $Matches[2], $Matches[3], $h) -join [char]9) + $_.Substring($Matches[0].Length) } "
+               "else { $_ } }";
+        break;
     case text_fix::end_of_file_bytes_dropped:
         step = "ForEach-Object { $_ -replace [char]26, '' }";
         break;

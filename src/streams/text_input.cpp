@@ -128,8 +128,11 @@ void text_input::note_stop(std::string taken)
 bool text_input::read_integer_slowly(std::int32_t& value)
 {
     std::string taken;
-    if (read_formatted_integer(chars_, value, taken))
+    if (read_formatted_integer(chars_, value, taken, max_quoted_field + 1)) {
+        slow_number_text_ = std::move(taken);
+        slow_number_end_ = chars_.chars_taken();
         return true;
+    }
     note_stop(std::move(taken));
     return false;
 }
