@@ -71,6 +71,8 @@ fs::path package(const fs::path& folder, const std::string& extension)
                                 folder);
     EXPECT_EQ(pack.status, 0) << pack.out << pack.err;
     EXPECT_EQ(install_manifest(), manifest);
+    if (pack.status != 0)
+        return {};
     std::vector<fs::path> made;
     for (const auto& entry : fs::directory_iterator(folder / "packages")) {
         const std::string name = entry.path().filename().string();
