@@ -27,7 +27,8 @@ broken=0
 # preloader (wine64-preloader): without it, Wine now and then fails to start
 # a program at all (status 1, nothing printed), which would fail a test at
 # random. googletest holds the sources that the Windows build compiles.
-packages=(cmake g++ pkg-config libgtest-dev libtsan2 clang libclang-rt-14-dev groff-base man-db e2fsprogs
+# dpkg-dev (dpkg-shlibdeps) and file find the .deb's dependencies.
+packages=(cmake g++ pkg-config libgtest-dev libtsan2 clang libclang-rt-14-dev groff-base man-db e2fsprogs dpkg-dev file
           zlib1g-dev libbz2-dev liblzma-dev libzstd-dev gzip bzip2 xz-utils zstd
           g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 wine64-preloader googletest)
 
