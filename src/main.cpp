@@ -11,10 +11,10 @@
 #include "platform/platform.hpp"
 #include "rows/path_counts.hpp"
 #include "settings.hpp"
+#include "streams/archive_members.hpp"
 #include "streams/compressed_formats.hpp"
 #include "streams/input_file.hpp"
 #include "streams/output_file.hpp"
-#include "streams/zip_members.hpp"
 #include "tables/tables.hpp"
 #include "warnings.hpp"
 
@@ -57,6 +57,7 @@ struct run_state {
     column_scan scan; // how the columns were counted, when they were
     std::string second_row;    // the input's second line, for the warnings
     std::string decompressing; // the command that decompresses the input, when it is read so
+    const compressed_format* decompressed_from = nullptr; // the input's format, when it is read so
     std::string piped_command; // the command line, reading standard input, for the hints
 };
 
@@ -126,10 +127,11 @@ std::string piped_command(int argc, char** argv)
 // input piped in.
 std::string converting_input(const run_state& run, std::string_view converter, std::string_view member = {})
 {
-    if (run.input_path == standard_input_path)
-        return "... | " + std::string(converter);
     std::string command(converter);
-    command.append(" ").append(platform::shell_quoted(run.input_path));
+    if (run.input_path == standard_input_path)
+        command.insert(0, "... | ");
+    else
+        command.append(" ").append(platform::shell_quoted(run.input_path));
     if (!member.empty())
         command.append(" ").append(platform::shell_quoted(member));
     return command;
@@ -142,19 +144,53 @@ std::string suggested_command(const run_state& run, const std::string& convertin
     return converting + " | " + run.piped_command;
 }
 
-// Returns the files a zip archive given by name holds, as the hint that
+// Returns the files an archive given by name holds, as the hint that
 // refuses it names them: a count, then their names; empty when they cannot
 // be told.
-std::string zip_members_text(const std::vector<std::string>& names)
+std::string members_text(const member_names& members)
 {
+    const std::vector<std::string>& names = members.names;
     if (names.empty())
         return "";
-    std::string text = names.size() < max_zip_members_named ? std::to_string(names.size()) : "at least " +
-                                                                  std::to_string(names.size());
+    std::string text = members.all ? std::to_string(names.size()) : "at least " + std::to_string(names.size());
     text.append(names.size() == 1 ? " file: " : " files: ");
     for (std::size_t at = 0; at < names.size(); ++at)
         text.append(at > 0 ? ", " : "").append(printable(names[at]));
     return text;
+}
+
+// Refuses an input in a format this build does not read, or an archive
+// (named so: "a zip archive"), naming the command that makes a table of it.
+// An archive's files, where they could be told, are named, and the command
+// takes out the first: one table at a time; where they could not, the
+// command names the placeholder given for one, if any.
+run_failure refuse_format(const run_state& run, const compressed_format& format, const member_names& members,
+                          const std::string& archive, std::string_view member_placeholder = {})
+{
+    const decompressing_commands& commands =
+        platform::suggests_windows_commands() ? format.decompress_on_windows : format.decompress;
+    const char* decompress = run.input_path == standard_input_path ? commands.from_pipe : commands.by_name;
+    std::string what;
+    std::string step;
+    if (!format.archive) {
+        what = std::string("compressed with ") + format.name + ", which this build does not read";
+        step = "decompress it first";
+    } else {
+        what = archive + ", which holds " +
+               (members.names.empty() ? std::string("files rather than a table") : members_text(members));
+        step = !members.names.empty()     ? "take one table out of it at a time"
+               : member_placeholder.empty() ? "take the table out of it first"
+                                            : "take one table out of it at a time, named in place of " +
+                                                  std::string(member_placeholder);
+    }
+    const std::string_view member =
+        members.names.empty() ? member_placeholder : std::string_view(members.names.front());
+    const std::string command = decompress != nullptr
+                                    ? suggested_command(run, converting_input(run, decompress, member))
+                                    : std::string(commands.by_name) + " FILE | " + run.piped_command;
+    if (decompress == nullptr)
+        step = "it cannot be read from a pipe: save it to a file, FILE, and " + step;
+    return input_failure(run, "", "it is " + what + "; " + step + ": " + printable(command));
 }
 
 // Reads a compressed input decompressed, as its decompressing command
@@ -165,45 +201,70 @@ std::optional<run_failure> read_compressed_input(run_state& run)
     const compressed_format* format = compressed_format_of(run.file.first_bytes(compressed_magic_bytes));
     if (format == nullptr)
         return std::nullopt;
-    const decompressing_commands& commands =
-        platform::suggests_windows_commands() ? format->decompress_on_windows : format->decompress;
-    const char* decompress = run.input_path == standard_input_path ? commands.from_pipe : commands.by_name;
     if (format->kind && can_decode(*format->kind)) {
         run.file.decompress(*format->kind, run.settings.block_bytes);
-        run.decompressing = commands.by_name;
+        const bool windows = platform::suggests_windows_commands();
+        run.decompressing = (windows ? format->decompress_on_windows : format->decompress).by_name;
+        run.decompressed_from = format;
         return std::nullopt;
     }
-    // The files of a zip archive given by name are named from its directory,
-    // and the command takes out one of them.
+    // The files of a zip archive given by name are named from its directory.
     const std::int64_t size = run.file.regular_file_size();
-    const std::vector<std::string> members =
-        format == zip_format() && size >= 0 ? zip_member_names(run.file.descriptor(), size) : std::vector<std::string>();
-    std::string what;
-    std::string step;
-    if (format->kind) {
-        what = std::string("compressed with ") + format->name + ", which this build does not read";
-        step = "decompress it first";
-    } else {
-        what = std::string("a ") + format->name + " archive, which holds " +
-               (members.empty() ? std::string("files rather than a table") : zip_members_text(members));
-        step = members.empty() ? "take the table out of it first" : "take one table out of it at a time";
-    }
-    const std::string_view member = members.empty() ? std::string_view() : std::string_view(members.front());
-    const std::string command = decompress != nullptr
-                                    ? suggested_command(run, converting_input(run, decompress, member))
-                                    : std::string(commands.by_name) + " FILE | " + run.piped_command;
-    if (decompress == nullptr)
-        step = "it cannot be read from a pipe: save it to a file, FILE, and " + step;
-    return input_failure(run, "", "it is " + what + "; " + step + ": " + printable(command));
+    const member_names members =
+        format == zip_format() && size >= 0 ? zip_member_names(run.file.descriptor(), size) : member_names{};
+    return refuse_format(run, *format, members, std::string("a ") + format->name + " archive");
 }
 
-// Refuses wide text (UTF-16 or UTF-32, as some editors save), naming the
-// command that converts it. Bytes 0 that a failed read left (of a file cut
-// shorter under the run) are no text: the read failure is told later.
-std::optional<run_failure> refuse_wide_text(run_state& run)
+// Returns up to count of the input's first characters, or fewer where its
+// first line ends before them: the first line of a table that comes slowly
+// is not waited on past its end.
+std::string_view first_characters(text_input& in, std::size_t count)
 {
-    const char* encoding = wide_text_encoding_of(run.input.chars().peek_chars(4));
-    if (encoding == nullptr || run.file.read_failed())
+    std::string_view first = in.chars().peek_chars(1);
+    while (first.size() < count && first.find('\n') == std::string_view::npos) {
+        const std::string_view more = in.chars().peek_chars(first.size() + 1);
+        if (more.size() == first.size())
+            break;
+        first = more;
+    }
+    return first;
+}
+
+// Refuses a tar archive, as it is or decompressed (as tar czf writes it),
+// naming the files of one given by name and the tar command that takes one
+// of them out: tar -xO of them all would join them.
+std::optional<run_failure> refuse_tar(run_state& run)
+{
+    if (!is_tar_header(first_characters(run.input, tar_mark_end)))
+        return std::nullopt;
+    compressed_format tar = *tar_format();
+    std::string archive = "a tar archive";
+    std::optional<compression> compressed;
+    if (run.decompressed_from != nullptr) {
+        tar.decompress = tar.decompress_on_windows = run.decompressed_from->tar_extract;
+        archive.append(" compressed with ").append(run.decompressed_from->name);
+        compressed = run.decompressed_from->kind;
+    }
+    const bool named_file = run.input_path != standard_input_path &&
+                            platform::status_of(run.file.descriptor()).kind == platform::file_kind::regular;
+    const member_names members = named_file ? tar_member_names(run.file.descriptor(), compressed) : member_names{};
+    return refuse_format(run, tar, members, archive, "MEMBER");
+}
+
+// Refuses binary data (a file that begins with NUL bytes) and wide text
+// (UTF-16 or UTF-32, as some editors save), naming the command that
+// converts the text. Bytes 0 that a failed read left (of a file cut shorter
+// under the run) are neither: the read failure is told later.
+std::optional<run_failure> refuse_binary_or_wide_text(run_state& run)
+{
+    const std::string_view first = run.input.chars().peek_chars(4);
+    if (run.file.read_failed())
+        return std::nullopt;
+    if (is_binary_data(first))
+        return input_failure(run, "", "it begins with NUL bytes: it is binary data (such as a disk image), not the "
+                                      "text of a table");
+    const char* encoding = wide_text_encoding_of(first);
+    if (encoding == nullptr)
         return std::nullopt;
     const std::string converting =
         (run.input_path == standard_input_path ? "... | " : "") +
@@ -228,7 +289,9 @@ std::optional<run_failure> open_files(run_state& run)
     run.input.open(run.file.source(), run.settings.block_bytes);
     if (std::optional<run_failure> failed = read_compressed_input(run))
         return failed;
-    if (std::optional<run_failure> failed = refuse_wide_text(run))
+    if (std::optional<run_failure> failed = refuse_tar(run))
+        return failed;
+    if (std::optional<run_failure> failed = refuse_binary_or_wide_text(run))
         return failed;
     // Writing the output in place would empty the input when it is the input,
     // under any name, and would feed the table back into a pipe read from.
@@ -270,13 +333,24 @@ std::optional<run_failure> open_files(run_state& run)
     return std::nullopt;
 }
 
+// Why reading the input failed, when it did: it changed while it was read
+// (whatever the reads made of it then), or a read failed.
+std::optional<platform::failure> input_read_failure(const run_state& run)
+{
+    if (run.file.changed())
+        return platform::failure{"read", input_name(run), 0, "the input changed while it was read"};
+    if (run.file.read_failed())
+        return platform::failure{"read", input_name(run), 0, run.file.read_error_text()};
+    return std::nullopt;
+}
+
 // Says why the opening lines hold no columns to count: they could not be
 // read, or they are short.
 run_failure short_input_failure(const run_state& run, const opening_lines& lines)
 {
     const std::string console_line = "error reading input file\n";
-    if (run.file.read_failed())
-        return input_failure(run, console_line, run.file.read_error_text());
+    if (std::optional<platform::failure> cause = input_read_failure(run))
+        return run_failure{run_step::input, console_line, std::move(cause)};
     const bool too_long = lines.too_long != overlong_line::none;
     std::string reason;
     if (too_long)
@@ -386,27 +460,28 @@ std::optional<platform::failure> close_input(run_state& run, const header_findin
                                              run_findings& found)
 {
     // A compressed input is read to its end, also where the conversion
-    // stopped before it, so that a damaged file is always found out.
-    if (data.stop)
-        run.input.read_to_end();
+    // stopped before it or a byte 26 ended the table, so that a damaged file
+    // is always found out.
+    run.input.read_to_end();
     // A byte 26 that ended the rows before more of the table: the readers of
     // the rows, or the one that read the whole input, met it.
+    const bool ended_at_byte_26 = data.ended_at_end_of_file_byte || run.input.chars().ended_at_end_of_file_byte();
     std::optional<unread_tail> past_end;
-    if (data.end_line > 0 && (data.ended_at_end_of_file_byte || run.input.chars().ended_at_end_of_file_byte()))
+    if (data.end_line > 0 && ended_at_byte_26)
         if (const unread_tail tail = run.input.chars().past_end_of_file_byte(run.file.regular_file_size()); tail.text)
             past_end = tail;
-    std::optional<platform::failure> failed;
-    if (run.file.read_failed())
-        failed = platform::failure{"read", input_name(run), 0, run.file.read_error_text()};
-    else if (data.read_error != 0)
+    std::optional<platform::failure> failed = input_read_failure(run);
+    if (!failed && data.read_error != 0)
         failed = platform::failure{"read", input_name(run), data.read_error, {}};
     std::string command = platform::tool_command_name();
     command.append(" ").append(platform::shell_quoted(run.input_path));
     command.append(" ").append(platform::shell_quoted(run.output_path));
     command.append(" ").append(std::to_string(run.headrows));
     found = {input_name(run), run.headrows, run.column_count, !run.columns_given, run.scan, command, run.input_path,
-             run.decompressing, run.piped_command, run.second_row, header, data, run.file.bytes_passed_over(),
-             past_end};
+             run.decompressing, run.piped_command, run.second_row, header, data,
+             // Bytes after the last stream are not told of past a byte 26,
+             // which ended the table before them.
+             ended_at_byte_26 ? std::string() : run.file.bytes_passed_over(), past_end};
     run.file.close();
     return failed;
 }

@@ -3,12 +3,14 @@
 #include "console_text.hpp"
 #include "numbers/char_classes.hpp"
 #include "platform/platform.hpp"
+#include "rows/row_shape.hpp"
 #include "streams/text_input.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace qorvalen {
 
@@ -73,6 +75,22 @@ std::string quoted(std::string_view text)
     std::string result(1, '"');
     result.append(shortened(text)).append(1, '"');
     return result;
+}
+
+// A field of blanks alone in the second header row, which made the column
+// count take the word after it once more.
+void warn_about_blank_column_field(const run_findings& found)
+{
+    const column_scan& scan = found.scan;
+    if (!found.columns_counted || scan.blank_field == 0)
+        return;
+    const std::int32_t words = found.column_count - scan.recounted;
+    warn(found, 2,
+         "field " + std::to_string(scan.blank_field) + " of the second header row, " + quoted(scan.blank_text) +
+             ", holds blanks alone, so the column count counted the word after it again: " +
+             counted(found.column_count, "column") + ", where " + std::to_string(words) +
+             (words == 1 ? " field holds a word" : " fields hold words") + "; give the number of data columns as the fourth argument (" + found.command + " " +
+             std::to_string(words) + ") or take the blanks out of the second header row");
 }
 
 // The header rows: a second row that is no numbers, too few rows, no data.
@@ -259,10 +277,63 @@ void warn_about_stop(const run_findings& found)
     const data_stop& stop = *found.data.stop;
     if (stop.why == data_stop::reason::input_ends_inside_row)
         warn(found, stop.at.line, "the input ends inside this row; the conversion stopped there");
+    else if (!stop.field_in_parts.empty()) // the field is known: no guess
+        warn(found, stop.at.line,
+             "cannot read " + quoted(stop.at.text) + ", the rest of the field " + quoted(stop.field_in_parts) +
+                 ", as a number; the conversion stopped there");
     else
         warn(found, stop.at.line,
              "cannot read " + quoted(stop.at.text) + " as a number; the conversion stopped there" +
                  stop_hint(found, stop));
+}
+
+// Tells whether a field begins as an ISO date does, "2003-07-01", and then
+// ends or goes on with a time after a "T".
+bool is_iso_date(std::string_view field)
+{
+    std::size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        const std::size_t digits = at;
+        while (at < field.size() && is_digit(field[at]))
+            ++at;
+        if (at == digits || (part < 2 && (at == field.size() || field[at++] != '-')))
+            return false;
+    }
+    return at == field.size() || field[at] == 'T';
+}
+
+// The texts listed as "a", "a and b" or "a, b and c".
+std::string listed(const std::vector<std::string_view>& texts)
+{
+    std::string list;
+    for (std::size_t at = 0; at < texts.size(); ++at)
+        list.append(at == 0 ? "" : at + 1 == texts.size() ? " and " : ", ").append(shortened(texts[at]));
+    return list;
+}
+
+// The first field that the reads took in parts: what they took it as, and
+// how to mend it: for an ISO date the command that writes it as the four
+// date fields.
+void warn_about_fields_in_parts(const run_findings& found)
+{
+    const data_findings& data = found.data;
+    if (data.fields_in_parts.count == 0)
+        return;
+    const field_in_parts& field = data.first_field_in_parts;
+    const field_reads reads = reads_of_field(field.text, field.date_reads, field.value_reads);
+    std::string text = quoted(field.text) + " was read in parts, as " + listed(reads.parts);
+    if (!reads.rest.empty())
+        text += ", the rest, " + quoted(reads.rest) +
+                (reads.rest_unreadable ? ", being no number" : ", dropped with the rest of its line");
+    text += ": a number ends at the first character that cannot go on with it; ";
+    if (field.date_reads == 4 && is_iso_date(field.text))
+        text += "the date fields are four numbers, year, month, day and hour, apart by white space; to write the "
+                "dates so, with the hour of their time, or 1 for a date alone: " +
+                fixing_command(found, {{platform::text_fix::iso_dates_split, {}}});
+    else
+        text += "mend that field: a field of a data row holds one number, such as 2.5, 16 or -9999, apart from "
+                "the next by white space";
+    warn(found, data.fields_in_parts.first_line, text);
 }
 
 void warn_about_decimal_commas(const run_findings& found)
@@ -323,8 +394,10 @@ void print_total(const run_findings& found, const char* what, std::int64_t count
 
 void print_warnings(const run_findings& found)
 {
+    warn_about_blank_column_field(found);
     warn_about_header(found);
     warn_about_data_like_header_row(found);
+    warn_about_fields_in_parts(found);
     warn_about_run_on_rows(found);
     warn_about_left_over_fields(found);
     warn_about_decimal_commas(found);
@@ -335,17 +408,19 @@ void print_warnings(const run_findings& found)
     print_total(found, "rows that ran onto a later line", rows_run_on(found));
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);
     print_total(found, "values with a decimal comma", found.data.decimal_commas.count);
+    print_total(found, "fields read in parts", found.data.fields_in_parts.count);
 }
 
 bool converted_row_for_row(const run_findings& found)
 {
     // Not so: the input ended inside the header rows, a row ran on to a
-    // later line, a value was not read as written (a decimal comma), the
-    // conversion stopped before the end, bytes after the last compressed
-    // stream were not read, or a byte 26 ended the table before more of it.
+    // later line, a value was not read as written (a decimal comma, a field
+    // read in parts), the conversion stopped before the end, bytes after the
+    // last compressed stream were not read, or a byte 26 ended the table
+    // before more of it.
     return found.header.rows_found >= found.headrows && rows_run_on(found) == 0 &&
-           found.data.decimal_commas.count == 0 && !found.data.stop && found.trailing_bytes.empty() &&
-           !found.past_end;
+           found.data.decimal_commas.count == 0 && found.data.fields_in_parts.count == 0 && !found.data.stop &&
+           found.trailing_bytes.empty() && !found.past_end;
 }
 
 } // namespace qorvalen

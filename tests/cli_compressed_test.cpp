@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,6 +124,37 @@ TEST_P(CompressedInput, DamagedOrCutOffIsAReadError)
     }
 }
 
+// A byte 26 ends the table, but the compressed stream is read on to its
+// end all the same: damage after the byte 26 is a read error whatever the
+// threads and the size of the blocks decompressed.
+TEST_P(CompressedInput, DamagedAfterAByte26IsAReadError)
+{
+    const format_case& c = GetParam();
+    const std::string text = table();
+    const std::size_t row_100 = text.find("2000 1 5 5 ");
+    std::filesystem::remove(folder / c.file);
+    write_file(folder / "in.txt", text.substr(0, row_100) + "\x1a" + text.substr(row_100));
+    ASSERT_EQ(run_shell(c.compress, folder.path()).status, 0) << c.compress;
+    // The damage near the end: past the first bzip2 block, which holds the
+    // byte 26.
+    const std::string compressed = read_file(folder / c.file);
+    const std::size_t damage = compressed.size() / 10 * 9;
+    write_file(folder / "broken",
+               compressed.substr(0, damage) + std::string(64, '\x55') + compressed.substr(damage + 64));
+    for (const char* threads : {"1", "8"})
+        for (const char* block : {"4096", "65536", "262144"}) {
+            const std::string where = std::string(threads) + " threads, blocks of " + block;
+            write_file(folder / "out.txt", old_output);
+            const auto run = run_tool({"broken", "out.txt"}, folder.path(),
+                                      {std::string("QORVALEN_THREADS=") + threads,
+                                       std::string("QORVALEN_BLOCK_BYTES=") + block});
+            EXPECT_EQ(run.status, 2) << where << run.err;
+            EXPECT_NE(run.out.find("error reading input file\n"), std::string::npos) << where << run.out;
+            EXPECT_EQ(run.err.rfind("qorvalen: cannot read 'broken': ", 0), 0u) << where << run.err;
+            EXPECT_EQ(read_file(folder / "out.txt"), old_output) << where;
+        }
+}
+
 TEST_P(CompressedInput, IsRefusedAsTheOutput)
 {
     const format_case& c = GetParam();
@@ -157,6 +189,8 @@ const format_case formats[] = {
     {"Bzip2", "bzip2", "bzip2 -k in.txt", "bzcat", "in.txt.bz2"},
     {"Xz", "xz", "xz -k in.txt", "xzcat", "in.txt.xz"},
     {"Zstd", "zstd", "zstd -q in.txt", "zstdcat", "in.txt.zst"},
+    // pzstd begins its files with a skippable frame.
+    {"ZstdParallel", "zstd", "pzstd -q in.txt", "zstdcat", "in.txt.zst"},
 };
 
 std::string case_name(const testing::TestParamInfo<format_case>& param_info)
@@ -302,6 +336,33 @@ TEST(BytesAfterTheLastStreamFromAPipe, AreNamedWithoutWaitingForThePipeToClose)
     EXPECT_NE(run.err.find(" after the last gzip member w"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("it waited"), std::string::npos);
     ASSERT_EQ(run_tool({"table.txt", "plain.txt"}, folder.path()).status, 0);
+    EXPECT_EQ(read_file(folder / "out.txt"), read_file(folder / "plain.txt"));
+}
+
+// A file of the legacy .lzma format, which xz still writes and reads, has
+// no mark; it is told by its header and refused with the command that reads
+// it, whose table then converts.
+TEST(LzmaInput, IsRefusedWithTheCommandThatReadsIt)
+{
+    temp_folder folder;
+    const std::string text = "title\n00\t00\t00\t00\t101\nthird\nfourth\nfifth\n2000 1 1 1 0.5\n";
+    write_file(folder / "in.txt", text);
+    if (run_shell("xz --format=lzma -k in.txt", folder.path()).status != 0)
+        GTEST_SKIP() << "the fixture's compressor is missing here: xz --format=lzma failed";
+    write_file(folder / "out.txt", old_output);
+    const auto run = run_tool({"in.txt.lzma", "out.txt"}, folder.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, test_support::banner);
+    EXPECT_EQ(run.err, test_support::as_program_says(
+                           "qorvalen: cannot read 'in.txt.lzma': it is compressed with lzma (the legacy .lzma "
+                           "format), which this build does not read; decompress it first: xz -dc in.txt.lzma | "
+                           "qorvalen - out.txt\n"));
+    EXPECT_EQ(read_file(folder / "out.txt"), old_output);
+    EXPECT_TRUE(test_support::leftovers(folder.path()).empty());
+    if (test_support::testing_windows_program())
+        return;
+    ASSERT_EQ(run_tool({"in.txt", "plain.txt"}, folder.path()).status, 0);
+    EXPECT_EQ(run_shell("xz -dc in.txt.lzma | \"$QORVALEN\" - out.txt", folder.path()).status, 0);
     EXPECT_EQ(read_file(folder / "out.txt"), read_file(folder / "plain.txt"));
 }
 

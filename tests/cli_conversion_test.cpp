@@ -119,13 +119,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
     conversion_case{"DateBeyond32BitsSaturates", "99999999999 -99999999999 1 2 1 1\n",
                     "2147483647\t-2147483648\t1\t2\t1.00000\t1.00000\r\n", "", 0, ""},
     // A field seen before is written as before, but only a field read whole:
-    // "1.5.3" is two numbers each time it appears.
+    // "1.5.3" is two numbers each time it appears, and a field read in parts.
     conversion_case{"RepeatedFieldsConvertAlike", "1 1 2 2 1.5.3\n1 1 2 3 1.5.3\n1 1 2 4 +4 4\n1 1 2 5 4\t+4\n",
                     "1\t1\t2\t2\t0.66667\t3.33333\r\n1\t1\t2\t3\t0.66667\t3.33333\r\n"
-                    "1\t1\t2\t4\t0.25000\t0.25000\r\n1\t1\t2\t5\t0.25000\t0.25000\r\n", "", 0, ""},
+                    "1\t1\t2\t4\t0.25000\t0.25000\r\n1\t1\t2\t5\t0.25000\t0.25000\r\n", "", 4,
+                    "in.txt:6: \"1.5.3\" was read in parts, as 1.5 and .3"},
     // Control bytes in the warning are shown escaped, a zero byte too.
     conversion_case{"ControlByteAfterAField", std::string("1 1 2 2 4\x01\0z 4\n", 15),
-                    "1\t1\t2\t2\t0.25000\r\n", "", 4, "cannot read \"\\x01\\x00z\" as a number"},
+                    "1\t1\t2\t2\t0.25000\r\n", "", 4,
+                    "cannot read \"\\x01\\x00z\", the rest of the field \"4\\x01\\x00z\", as a number"},
     conversion_case{"NoDataRows", "", "", "", 0, "in.txt: there are no data rows after the 5 header rows"},
     conversion_case{"OnlyWhiteSpaceAfterTheLastRow", "1 1 2 2 1 2\n \t\n\n",
                     "1\t1\t2\t2\t1.00000\t0.50000\r\n", "", 0, ""},
@@ -136,11 +138,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
     conversion_case{"NanIsNoNumber", "1 1 2 2 1 nan\n1 1 2 3 1 1\n",
                     "1\t1\t2\t2\t1.00000\r\n", "", 4, "in.txt:6: cannot read \"nan\" as a number"},
     conversion_case{"HexadecimalReadsAsZero", "1 1 2 2 0x10 1\n",
-                    "1\t1\t2\t2\t0\r\n", "", 4, "cannot read \"x10\" as a number"},
+                    "1\t1\t2\t2\t0\r\n", "", 4,
+                    "cannot read \"x10\", the rest of the field \"0x10\", as a number"},
     conversion_case{"CommaIsNoDecimalPoint", "1 1 2 2 0,5 1\n",
                     "1\t1\t2\t2\t0\r\n", "", 4, "cannot read \",5\" as a number"},
     conversion_case{"ExponentWithoutDigits", "1 1 2 2 1ex 1\n",
-                    "1\t1\t2\t2\t1.00000\r\n", "", 4, "cannot read \"x\" as a number"},
+                    "1\t1\t2\t2\t1.00000\r\n", "", 4,
+                    "cannot read \"x\", the rest of the field \"1ex\", as a number"},
     conversion_case{"ValueOnALaterLine", "1 1 2 2 1\n\nabc\n",
                     "1\t1\t2\t2\t1.00000\r\n", "", 4, "in.txt:8: cannot read \"abc\" as a number"},
     conversion_case{"RowCutShortByTheEnd", "1 1 2 2 1 1\n1 1 2",

@@ -136,6 +136,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
                  {"in.txt", "out.txt"}, 2, "",
                  "qorvalen: cannot read 'in.txt': it is UTF-32BE text, not the bytes of a table; convert it first: "
                  "iconv -f UTF-32BE -t UTF-8 in.txt | qorvalen - out.txt\n"},
+    // NUL bytes first, as /dev/zero and disk images begin: binary data,
+    // whatever follows, and no wide text.
+    failure_case{"NulBytes", std::string(4096, '\0'), {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it begins with NUL bytes: it is binary data (such as a disk "
+                 "image), not the text of a table\n"},
+    failure_case{"NulBytesThenATable", std::string(512, '\0') + table, {"in.txt", "out.txt"}, 2, "",
+                 "qorvalen: cannot read 'in.txt': it begins with NUL bytes: it is binary data (such as a disk "
+                 "image), not the text of a table\n"},
     failure_case{"EmptyInput", "", {"in.txt", "out.txt"}, 2, "error reading input file\n",
                  "qorvalen: cannot read 'in.txt': the input is empty\n"},
     failure_case{"OneLine", "title\n", {"in.txt", "out.txt"}, 2, "error reading input file\n",
@@ -157,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::Values(
     failure_case{"OutputFolderMissing", table, {"in.txt", "nowhere/out.txt"}, 3, "error opeinng file nowhere/out.txt\n",
                  "qorvalen: cannot open 'nowhere/out.txt': the folder 'nowhere' does not exist; make it first: " +
                      test_support::shell_text("mkdir -p nowhere", "mkdir nowhere") + "\n"},
+    // One byte past the 255 a folder takes: refused before the table is
+    // read, not after it is converted.
+    failure_case{"OutputNameTooLong", table, {"in.txt", std::string(256, 'x')}, 3,
+                 "error opeinng file " + std::string(256, 'x') + "\n",
+                 "qorvalen: cannot open '" + std::string(256, 'x') + "': File name too long\n"},
     failure_case{"OutputIsAFolder", table, {"in.txt", "folder"}, 3, "error opeinng file folder\n",
                  "qorvalen: cannot open 'folder': Is a directory\n"},
     failure_case{"OutputNameEmpty", table, {"in.txt", ""}, 3, "error opeinng file \n",

@@ -71,6 +71,19 @@ std::string marker_fix(const std::string& marker)
         powershell_fix("ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5) { $_ -replace '(?<=^|\\s)" +
                        marker + "(?=\\s|$)', '-9999' } else { $_ } }"));
 }
+const std::string iso_date_fix = test_support::shell_text(
+    "awk -v OFS='\\t' 'NR > 5 && $1 ~ /^[0-9]+-[0-9]+-[0-9]+/ { sub(/\\r$/, \"\"); n = split($1, d, /[-T:]/); "
+    "$1 = d[1] OFS d[2] OFS d[3]; if (n > 3) $1 = $1 OFS d[4]; else if ($2 ~ /^[0-9]+:/) "
+    "$2 = substr($2, 1, index($2, \":\") - 1); else $1 = $1 OFS 1 } 1' in.txt",
+    powershell_fix("ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt 5 -and $_ -match "
+                   "'^\\s*(\\d+)-(\\d+)-(\\d+)(?:[T ](\\d+):[\\d:.]*)?(?=\\s|$)') { $h = 1; if ($Matches[4]) { "
+                   "$h = $Matches[4] }; (($Matches[1], $Matches[2], $Matches[3], $h) -join [char]9) + "
+                   "$_.Substring($Matches[0].Length) } else { $_ } }"));
+// What the warning on a field read in parts says after its parts, when the
+// field is not a date.
+const std::string mend_the_field = ": a number ends at the first character that cannot go on with it; mend that "
+                                   "field: a field of a data row holds one number, such as 2.5, 16 or -9999, apart "
+                                   "from the next by white space\n";
 
 struct irregular_case {
     const char* name;
@@ -338,6 +351,90 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    w + ":8: cannot read \"a" + repeated("\xc3\xa9", 19) +
                        "...\" as a number; the conversion stopped there\n", 4},
 
+    // A field that the reads stop inside of: the row is written as they
+    // went, the first such field named with its parts and its fix, and the
+    // rest of a field in the last column is no field left over. An ISO date
+    // gives three date fields and the next field the hour.
+    irregular_case{"IsoDates", header_in + "2003-07-01\t1.25\t0.5\t2\n2003-07-02\t2.5\t1\t0\n", {},
+                   header_out + "2003\t-7\t-1\t1\t4.00000\t2.00000\t0.50000\r\n2003\t-7\t-2\t2\t2.00000\t1.00000\t0\r\n",
+                   "3 columns \n.",
+                   w + ":6: \"2003-07-01\" was read in parts, as 2003, -07 and -01: a number ends at the first "
+                       "character that cannot go on with it; the date fields are four numbers, year, month, day and "
+                       "hour, apart by white space; to write the dates so, with the hour of their time, or 1 for a "
+                       "date alone: " + iso_date_fix + " | qorvalen - out.txt\n" + w + ": fields read in parts: 4\n",
+                   4},
+    // With its time after a "T", the hour's read stops the data there, at
+    // a field that is known.
+    irregular_case{"IsoDateWithTime", header_in + "2003-07-01T12:00\t1\t0.5\t2\n", {}, header_out, "3 columns \n",
+                   w + ":6: \"2003-07-01T12:00\" was read in parts, as 2003, -07 and -01, the rest, \"T12:00\", being "
+                       "no number: a number ends at the first character that cannot go on with it; the date fields "
+                       "are four numbers, year, month, day and hour, apart by white space; to write the dates so, "
+                       "with the hour of their time, or 1 for a date alone: " + iso_date_fix + " | qorvalen - out.txt\n" +
+                       w + ":6: cannot read \"T12:00\", the rest of the field \"2003-07-01T12:00\", as a number; the "
+                       "conversion stopped there\n" + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"HexadecimalAsTheLastValue", header_in + "2000 1 1 2 4 5 0x10\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t0\r\n" + rows_out, "3 columns \n",
+                   w + ":6: \"0x10\" was read in parts, as 0, the rest, \"x10\", dropped with the rest of its line" +
+                       mend_the_field + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"TwoPointsInTheLastValue", header_in + "2000 1 1 2 4 5 2.5.1\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.25000\t0.20000\t0.40000\r\n" + rows_out, "3 columns \n",
+                   w + ":6: \"2.5.1\" was read in parts, as 2.5, the rest, \".1\", dropped with the rest of its line" +
+                       mend_the_field + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"HexadecimalInTheMiddle", header_in + "2000 1 1 2 4 0x10 8\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.25000\t0\r\n", "3 columns \n",
+                   w + ":6: \"0x10\" was read in parts, as 0, the rest, \"x10\", being no number" + mend_the_field + w +
+                       ":6: cannot read \"x10\", the rest of the field \"0x10\", as a number; the conversion stopped "
+                       "there\n" + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"UnitAfterAValue", header_in + "2000 1 1 2 2.5mm 5 8\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.40000\r\n", "3 columns \n",
+                   w + ":6: \"2.5mm\" was read in parts, as 2.5, the rest, \"mm\", being no number" + mend_the_field +
+                       w + ":6: cannot read \"mm\", the rest of the field \"2.5mm\", as a number; the conversion "
+                       "stopped there\n" + w + ": fields read in parts: 1\n", 4},
+    // Two numbers in one field move the row's values on by one, so that
+    // its last field is no field left over either.
+    irregular_case{"TwoNumbersInAField", header_in + "2000 1 1 2 4 1.2.3 8\n2000 1 1 3 4 5-3 8\n" + rows_in, {},
+                   header_out + "2000\t1\t1\t2\t0.25000\t0.83333\t3.33333\r\n"
+                   "2000\t1\t1\t3\t0.25000\t0.20000\t0\r\n" + rows_out, "3 columns \n",
+                   w + ":6: \"1.2.3\" was read in parts, as 1.2 and .3" + mend_the_field + w +
+                       ": fields read in parts: 2\n", 4},
+    // A byte 26 right after a number ends the input; the second header
+    // row keeps its reading, fields in parts and all.
+    irregular_case{"EndOfFileByteAfterANumber", header_in + rows_in + "2000 1 1 4 4 5 8\x1a", {},
+                   header_out + rows_out + "2000\t1\t1\t4\t0.25000\t0.20000\t0.12500\r\n", "3 columns \n", "", 0},
+    irregular_case{"SecondRowFieldInParts", "title\n00\t00\t00\t00\t101\t102x\t103\nthird\nfourth\nfifth\n" + rows_in,
+                   {}, "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t0.000\r\nthird\r\nfourth\r\nfifth\r\n" + rows_out,
+                   "3 columns \n", "", 0},
+    // A field of blanks in the second header row is named before the
+    // guesses that follow from it.
+    irregular_case{"BlankFieldInTheSecondRow",
+                   "title\n00\t00\t00\t00\t101\t  \t102\nthird\nfourth\nfifth\n" + rows_in + "2000 1 1 4 4 5 8\n", {},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t0.000\r\nfourth\r\nfifth\r\n2000 1 1 2 4 5 8\r\n" +
+                       rows_out.substr(rows_out.find('\n') + 1) + "2000\t1\t1\t4\t0.25000\t0.20000\t0.12500\r\n",
+                   "3 columns \n",
+                   w + ":2: field 2 of the second header row, \"  \", holds blanks alone, so the column count "
+                       "counted the word after it again: 3 columns, where 2 fields hold words; give the number of "
+                       "data columns as the fourth argument (qorvalen in.txt out.txt 5 2) or take the blanks out of "
+                       "the second header row\n" + w + ":6: header row 5 reads as a data row (4 date fields and 3 "
+                       "values); if it is one, the header row count (argument 3) is 4\n" + w + ":2: the second "
+                       "header row holds only 2 of its 3 values on its line, so it runs onto the next line, the rest "
+                       "of which is dropped (an empty field, such as two tabs in a row, does this: missing values must "
+                       "be numbers here, such as -9999, which is written as 0)\n" + w +
+                       ": rows that ran onto a later line: 1\n", 4},
+
+    irregular_case{"BlankFieldsInTheSecondRow",
+                   "title\n00\t00\t00\t00\t101\t \t \t102\nthird\nfourth\nfifth\n2000 1 1 2 4 5\n2000 1 1 3 2 1\n", {},
+                   "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\t0.000\t0.000\r\nfourth\r\nfifth\r\n2000 1 1 2 4 5\r\n"
+                   "2000\t1\t1\t3\t0.50000\t1.00000\r\n",
+                   "4 columns \n",
+                   w + ":2: field 2 of the second header row, \" \", holds blanks alone, so the column count "
+                       "counted the word after it again: 4 columns, where 2 fields hold words; give the number of "
+                       "data columns as the fourth argument (qorvalen in.txt out.txt 5 2) or take the blanks out of "
+                       "the second header row\n" + w + ":2: the second header row holds only 2 of its 4 values on "
+                       "its line, so it runs onto the next line, the rest of which is dropped (an empty field, such "
+                       "as two tabs in a row, does this: missing values must be numbers here, such as -9999, which "
+                       "is written as 0)\n" + w + ":7: the input ends inside this row; the conversion stopped there\n" +
+                       w + ": rows that ran onto a later line: 1\n", 4},
+
     // The rest of a row past its values is dropped whole, however long.
     irregular_case{"LongRestOfARow", header_in + "2000 1 1 2 4 5 8" + long_rest + "\n2000 1 1 3 2 1 0\n", {"5", "3"},
                    header_out + rows_out, "3 columns 101\t102\t103\n\n", "", 0}),
@@ -362,6 +459,55 @@ TEST_F(Irregular, MacintoshLineEndsAreNamed)
                            "qorvalen: cannot read 'in.txt': the input has only one line, which holds carriage "
                            "returns: classic Macintosh line ends, which tr '\\r' '\\n' converts\n"));
     EXPECT_EQ(run.status, 2);
+}
+
+// Runs the command a warning in err gives after lead, up to its line's end,
+// with the tool's name the program the tests start.
+test_support::tool_run run_hint_command(const std::string& err, const std::string& lead, const fs::path& folder)
+{
+    const std::size_t start = err.find(lead);
+    if (start == std::string::npos)
+        return {.status = -1, .out = "", .err = "no hint after \"" + lead + "\" in: " + err};
+    std::string command = err.substr(start + lead.size());
+    command = command.substr(0, command.find('\n'));
+    const std::string tool = "| qorvalen -";
+    if (const std::size_t at = command.rfind(tool); at != std::string::npos)
+        command.replace(at, tool.size(), "| \"$QORVALEN\" -");
+    return run_shell(command, folder);
+}
+
+// The command the warning on an ISO date gives writes each date's four
+// fields, the hour of its time or 1, for the forms pandas and R write and
+// CR LF line ends, and the table it makes converts row for row.
+TEST_F(Irregular, IsoDateFixWritesTheFourDateFields)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the fix is a PowerShell pipeline there");
+    write_file(folder / "in.txt", "title\r\n00\t00\t00\t00\t101\t102\r\nthird\r\nfourth\r\nfifth\r\n"
+                                  "2003-07-01\t1.25\t0.5\r\n2003-07-01 12:00\t1.25\t0.5\r\n"
+                                  "2003-07-01T13:00:00\t1.25 4\r\n2003 7 1 14 1.25 4\r\n");
+    const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+    EXPECT_EQ(run.status, 4);
+    const auto fixed = run_hint_command(run.err, "a date alone: ", folder.path());
+    EXPECT_EQ(fixed.err, "");
+    EXPECT_EQ(fixed.status, 0);
+    EXPECT_EQ(read_file(folder / "out.txt"), "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                                             "2003\t7\t1\t1\t0.80000\t2.00000\r\n2003\t7\t1\t12\t0.80000\t2.00000\r\n"
+                                             "2003\t7\t1\t13\t0.80000\t0.25000\r\n2003\t7\t1\t14\t0.80000\t0.25000\r\n");
+}
+
+// A field read in parts is named whole wherever the ends of the reads'
+// blocks fall in it.
+TEST_F(Irregular, FieldInPartsIsNamedWholeAtEveryBlockEnd)
+{
+    for (std::size_t blanks = 0; blanks < 8; ++blanks) {
+        write_file(folder / "in.txt", header_in + std::string(blanks, ' ') + "2003-07-01\t1.25\t0.5\t2\n");
+        for (const char* block_bytes : {"1", "3", "5", "7"}) {
+            const auto run = run_tool({"in.txt", "out.txt"}, folder.path(),
+                                      {std::string("QORVALEN_BLOCK_BYTES=") + block_bytes});
+            EXPECT_EQ(run.err.find(w + ":6: \"2003-07-01\" was read in parts, as 2003, -07 and -01: "), 0u)
+                << blanks << " blanks, blocks of " << block_bytes << ": " << run.err;
+        }
+    }
 }
 
 TEST_F(Irregular, ArchivesAreRefusedBeforeTheOutputIsTouched)
@@ -462,6 +608,91 @@ TEST_F(Irregular, ZipArchivesNameTheirFiles)
     EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out);
 }
 
+// A tar archive, as it is or compressed, is refused naming its files and
+// the tar command that takes out the first, whose table then converts;
+// through a pipe its files cannot be told, and the command names one as
+// MEMBER.
+TEST_F(Irregular, TarArchivesNameTheirFiles)
+{
+    write_file(folder / "a.txt", header_in + rows_in);
+    write_file(folder / "b c.txt", header_in);
+    const struct {
+        const char* format;     // the compression, as --version names it; empty for none
+        const char* archive;
+        const char* create;     // the tar command that writes it, of the files named after it
+        const char* extract;    // the tar command that writes one of its files
+    } cases[] = {
+        // format  archive       create                    extract
+        {"",       "c.tar",      "tar -cf c.tar",          "tar -xOf"},
+        {"gzip",   "c.tar.gz",   "tar -czf c.tar.gz",      "tar -xOzf"},
+        {"bzip2",  "c.tar.bz2",  "tar -cjf c.tar.bz2",     "tar -xOjf"},
+        {"xz",     "c.tar.xz",   "tar -cJf c.tar.xz",      "tar -xOJf"},
+        {"zstd",   "c.tar.zst",  "tar --zstd -cf c.tar.zst", "tar --zstd -xOf"},
+    };
+    for (const auto& c : cases) {
+        const std::string format = c.format;
+        if (!format.empty() && test_support::compressed_formats_read().find(format) == std::string::npos)
+            continue; // refused as compressed in a format this build does not read
+        if (run_shell(std::string(c.create) + " a.txt 'b c.txt'", folder.path()).status != 0) {
+            ADD_FAILURE() << "the fixture's archiver is missing here: " << c.create << " failed";
+            continue;
+        }
+        const std::string archive = "a tar archive" + (format.empty() ? "" : " compressed with " + format);
+        write_file(folder / "out.txt", "kept");
+        const auto run = run_tool({c.archive, "out.txt"}, folder.path());
+        EXPECT_EQ(run.out, banner) << c.archive;
+        EXPECT_EQ(run.err, test_support::as_program_says(
+                               std::string("qorvalen: cannot read '") + c.archive + "': it is " + archive +
+                               ", which holds 2 files: a.txt, b c.txt; take one table out of it at a time: " +
+                               c.extract + " " + c.archive + " a.txt | qorvalen - out.txt\n"));
+        EXPECT_EQ(run.status, 2) << c.archive;
+        EXPECT_EQ(read_file(folder / "out.txt"), "kept") << c.archive;
+        const auto piped = test_support::run_piped(c.archive, {"-", "out.txt"}, folder.path());
+        EXPECT_EQ(piped.err, test_support::as_program_says(
+                                 "qorvalen: cannot read '(standard input)': it is " + archive +
+                                 ", which holds files rather than a table; take one table out of it at a time, named "
+                                 "in place of MEMBER: ... | " + c.extract + " - MEMBER | qorvalen - out.txt\n"));
+        EXPECT_EQ(piped.status, 2) << c.archive;
+        if (test_support::testing_windows_program())
+            continue;
+        for (const std::string& command : {std::string(c.extract) + " " + c.archive + " a.txt",
+                                           "cat " + std::string(c.archive) + " | " + c.extract + " - a.txt"}) {
+            write_file(folder / "out.txt", "kept");
+            const auto taken = run_shell(command + " | \"$QORVALEN\" - out.txt", folder.path());
+            EXPECT_EQ(taken.status, 0) << command << taken.err;
+            EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out) << command;
+        }
+    }
+}
+
+// Long names, as GNU tar and pax headers give them, are named whole, and
+// the names are cut after 20, as a zip's are.
+TEST_F(Irregular, TarArchivesNameLongNamesAndTheFirst20Files)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the fixture's file names are made by a POSIX shell");
+    const std::string long_name = std::string(120, 'x') + ".txt";
+    std::string files = long_name;
+    std::string named = long_name;
+    write_file(folder / long_name, header_in + rows_in);
+    for (int file = 1; file <= 20; ++file) {
+        const std::string name = std::string("f").append(std::to_string(file)).append(".txt");
+        write_file(folder / name, header_in);
+        files += " " + name;
+        if (file < 20)
+            named += ", " + name;
+    }
+    for (const char* format : {"gnu", "pax"}) {
+        ASSERT_EQ(run_shell(std::string("tar --format=") + format + " -cf c.tar " + files, folder.path()).status, 0)
+            << format;
+        const auto run = run_tool({"c.tar", "out.txt"}, folder.path());
+        EXPECT_EQ(run.err, "qorvalen: cannot read 'c.tar': it is a tar archive, which holds at least 20 files: " +
+                               named + "; take one table out of it at a time: tar -xOf c.tar " + long_name +
+                               " | qorvalen - out.txt\n")
+            << format;
+        EXPECT_EQ(run.status, 2) << format;
+    }
+}
+
 // From a pipe, where unzip reads nothing, funzip takes out the first file;
 // a 7z archive cannot be read from a pipe at all.
 TEST_F(Irregular, ArchivesFromAPipeGetCommandsThatReadAPipe)
@@ -537,15 +768,7 @@ TEST_F(Irregular, SecondRowFixReadsTheOwnOutputBack)
     SKIP_FOR_WINDOWS_PROGRAM("the hint's command is for a POSIX shell");
     write_file(folder / "in.txt", header_out + rows_out);
     const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
-    const std::string lead = "separated by tabs: ";
-    const std::size_t start = run.err.find(lead);
-    ASSERT_NE(start, std::string::npos) << run.err;
-    std::string command = run.err.substr(start + lead.size());
-    command = command.substr(0, command.find('\n'));
-    const std::string tool = "| qorvalen -";
-    ASSERT_NE(command.find(tool), std::string::npos) << command;
-    command.replace(command.find(tool), tool.size(), "| \"$QORVALEN\" -");
-    const auto fixed = run_shell(command, folder.path());
+    const auto fixed = run_hint_command(run.err, "separated by tabs: ", folder.path());
     EXPECT_EQ(fixed.err, "");
     EXPECT_EQ(fixed.status, 0);
     EXPECT_EQ(read_file(folder / "out.txt"), header_out + "2000\t1\t1\t2\t4.00000\t5.00000\t8.00000\r\n"

@@ -69,6 +69,25 @@ std::string insert_at_line(std::string table, std::size_t offset, const std::str
     return table.insert(line_start, text);
 }
 
+// A line of text padded with blanks to width bytes, line end included.
+std::string padded_line(std::string text, std::size_t width, const std::string& line_end)
+{
+    text.append(width - text.size() - line_end.size(), ' ');
+    return text + line_end;
+}
+
+// Five header rows, then rows that begin with an ISO date, as pandas and R
+// write them, until the table holds at least bytes.
+std::string iso_date_table(std::size_t bytes)
+{
+    std::string text = "title\n00\t00\t00\t00\t101\t102\nthird\nfourth\nfifth\n";
+    for (int day = 0; text.size() < bytes; ++day)
+        text += std::to_string(1900 + day / 365) + "-0" + std::to_string(day / 31 % 9 + 1) + "-" +
+                std::to_string(day % 28 + 10) + "\t" + std::to_string(day % 9 + 1) + ".25\t" + std::to_string(day % 4) +
+                "\n";
+    return text;
+}
+
 struct large_case {
     const char* name;
     std::string (*input)(); // made when the case runs, not when the suite is set up
@@ -124,6 +143,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeTable, testing::Values(
     large_case{"LongLineOfFields", [] { return insert_at_line(table(5 * MB), MB, "2010 1 1 1 4 5" + std::string(3 * MB / 2, '7') +
                                                  std::string(3 * MB / 2, ' ') + "1 2 3\n"); }, {}},
     large_case{"FieldsLeftOverAndText", [] { return table(4 * MB) + "2010 1 1 1 1 2 3 4\ntrailing text\n"; }, {}},
+    // Fields read in parts: on every row, and far in, first and last in a
+    // stretch of 512 KiB, whose lines of 64 bytes begin at its cuts.
+    large_case{"IsoDates", [] { return iso_date_table(5 * MB); }, {}},
+    large_case{"FieldsInPartsAtStretchCuts", [] {
+                   return insert_at_line(insert_at_line(table(6 * MB, fixed_crlf), 4 * 524288 - 1,
+                                                        padded_line("2010 1 1 1 4 0x10", 64, "\r\n")),
+                                         3 * 524288 - 65, padded_line("2010 1 1 2 1.2.3", 64, "\r\n"));
+               }, {}},
     large_case{"GivenColumnsRunOn", [] { return table(5 * MB); }, {"5", "3"}},
     large_case{"ManyHeaderRows", [] { return table(5 * MB); }, {"20000"}}),
     [](const testing::TestParamInfo<large_case>& param_info) { return std::string(param_info.param.name); });

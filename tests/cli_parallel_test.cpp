@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
     // The text of a decimal comma's number is named whole, whatever block
     // or chunk end it meets.
     parallel_case{"DecimalCommas", header + rows(30) + "2000 2 1 1 1 123,25\n" + rows(30) + "2000 2 1 2 12,5 4\n" + rows(9), {}},
+    // Fields read in parts, the first in a later chunk, named and counted
+    // whatever chunk they meet; then one that stops the data.
+    parallel_case{"FieldsInParts", header + rows(30) + "2003-07-01 1.25 0.5\n" + rows(20) + "2000 2 1 2 1.2.3\n" +
+                  rows(20) + "2000 2 1 3 4 2.5mm\n" + rows(20) + "2000 2 1 4 4\x01 5\n" + rows(20) +
+                  "2000 9 9 9 0x10 1\n" + rows(9), {}},
+    parallel_case{"IsoDatesOnEveryRow", header + [] {
+                      std::string text;
+                      for (int day = 1; day <= 28; ++day)
+                          text += "2003-07-" + std::to_string(day + 10) + "\t" + std::to_string(day % 9) + ".5\t2\n";
+                      return text;
+                  }(), {}},
     parallel_case{"FieldsLeftOver", header + rows(50) + "2000 9 9 9 1 2 3 4\n" + rows(50), {}},
     parallel_case{"CrLfAcrossCuts", long_crlf_table(), {}},
     parallel_case{"NoHeaderRows", rows(100), {"0"}},

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -358,6 +360,57 @@ TEST_F(SafeOutput, LongOutputNamesAreReplacedWhole)
         EXPECT_TRUE(leftovers().empty()) << length;
         fs::remove(folder / name);
     }
+}
+
+// A new output in a folder with a default access control list gets what a
+// shell's > gives it there, made without a name or with one: the list's
+// entries, its mask cut by 0666 and not by the umask, which such a list
+// overrules; a replaced output there keeps its own mode.
+TEST_F(SafeOutput, NewOutputInAFolderWithADefaultAccessListGetsWhatARedirectGets)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("POSIX access control lists");
+    // In the kernel's form, as setfacl -d -m u:4242:rwx,g::rwx,m::rwx sets
+    // it on a folder of mode 755: owner, user 4242, group and mask rwx,
+    // others r-x.
+    struct acl_entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    struct access_list {
+        std::uint32_t version = 2;
+        acl_entry entries[5] = {{0x01, 7, 0xFFFFFFFF}, {0x02, 7, 4242}, {0x04, 7, 0xFFFFFFFF},
+                                {0x10, 7, 0xFFFFFFFF}, {0x20, 5, 0xFFFFFFFF}};
+    } default_list;
+    fs::create_directory(folder / "d");
+    fs::permissions(folder / "d", fs::perms(0755));
+    if (setxattr((folder / "d").c_str(), "system.posix_acl_default", &default_list, sizeof default_list, 0) != 0)
+        GTEST_SKIP() << "no POSIX access control lists here: " << std::strerror(errno);
+    write_file(folder / "in.txt", table);
+    const struct {
+        const char* how;
+        std::string command;
+    } ways[] = {
+        {"made without a name", "\"$QORVALEN\""},
+        {"named from the start", std::string("QORVALEN_FAULTS=tmpfile=EOPNOTSUPP '") + QORVALEN_FAULTY_BINARY + "'"},
+    };
+    for (const auto& way : ways) {
+        fs::remove(folder / "d/new.txt");
+        ASSERT_EQ(run_shell("umask 077 && " + way.command + " in.txt d/new.txt", folder.path()).status, 0) << way.how;
+        // The group's bits show the mask, rw-.
+        EXPECT_EQ(fs::status(folder / "d/new.txt").permissions(), fs::perms(0664)) << way.how;
+        access_list got{};
+        EXPECT_EQ(getxattr((folder / "d/new.txt").c_str(), "system.posix_acl_access", &got, sizeof got),
+                  static_cast<ssize_t>(sizeof got))
+            << way.how;
+        EXPECT_EQ(got.entries[1].id, 4242u) << way.how;
+        EXPECT_EQ(got.entries[3].tag, 0x10) << way.how;
+        EXPECT_EQ(got.entries[3].permissions, 6) << way.how;
+        EXPECT_TRUE(leftovers().empty()) << way.how;
+    }
+    write_old_output(folder / "d/old.txt");
+    ASSERT_EQ(run_shell("umask 077 && \"$QORVALEN\" in.txt d/old.txt", folder.path()).status, 0);
+    EXPECT_EQ(fs::status(folder / "d/old.txt").permissions(), fs::perms(0640));
 }
 
 // The extended attributes of the replaced file, its access control list

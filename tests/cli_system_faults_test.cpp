@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemFaults, testing::Values(
 // its start (by one thread, or while the header rows are read before the
 // threads share the rows) or after its first megabyte: the lost pages are
 // neither text nor the end of the table, and no crash.
-TEST(SystemFaultsOfTheInput, CutShorterUnderTheRunIsAReadError)
+TEST(SystemFaultsOfTheInput, CutShorterUnderTheRunIsAChangedInput)
 {
     SKIP_FOR_WINDOWS_PROGRAM("the build that fails calls on purpose is the Linux one");
     const struct {
@@ -127,10 +127,75 @@ TEST(SystemFaultsOfTheInput, CutShorterUnderTheRunIsAReadError)
                                      "QORVALEN_BLOCK_BYTES="});
         EXPECT_EQ(run.status, 2) << where;
         EXPECT_EQ(run.out, banner + c.out) << where;
-        EXPECT_EQ(run.err, "qorvalen: cannot read 'in.txt': Input/output error\n") << where;
+        EXPECT_EQ(run.err, "qorvalen: cannot read 'in.txt': the input changed while it was read\n") << where;
         EXPECT_EQ(read_file(folder / "out.txt"), old_output) << where;
         EXPECT_LT(std::filesystem::file_size(folder / "in.txt"), table().size()) << where << ": the file was not cut";
         EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << where;
+    }
+}
+
+// A regular input that another process rewrites in place, the same size,
+// or adds to while it is read, by name or on standard input, plain or
+// compressed, read by one thread (shown in memory, or read where its line
+// ends are CR LF) or shared among eight: whatever the reads made of it, the
+// run fails and the earlier output stays.
+TEST(SystemFaultsOfTheInput, ChangedUnderTheRunFailsTheRun)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the build that fails calls on purpose is the Linux one");
+    temp_folder folder;
+    const std::string table_text = table();
+    std::string crlf_table;
+    for (const char c : table_text)
+        crlf_table += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const bool reads_gzip = test_support::compressed_formats_read().find("gzip") != std::string::npos;
+    const struct {
+        const char* faults;
+        const std::string* text;
+        bool compressed;
+    } inputs[] = {
+        // faults       table         gzip
+        {"retime@1", &table_text, false}, {"retime@3", &table_text, false}, {"grow@3", &table_text, false},
+        {"retime@3", &crlf_table, false}, {"grow@3", &crlf_table, false},   {"retime@2", &table_text, true},
+        {"grow@2", &table_text, true},
+    };
+    for (const auto& input : inputs) {
+        if (input.compressed && !reads_gzip)
+            continue;
+        for (const bool piped : {false, true}) {
+            for (const char* threads : {"1", "8"}) {
+                const std::string where = std::string(input.faults) + (input.text == &crlf_table ? ", CR LF" : "") +
+                                          (input.compressed ? ", gzip" : "") +
+                                          (piped ? ", on standard input, " : ", by name, ") + threads + " threads";
+                write_file(folder / "in.txt", *input.text);
+                if (input.compressed) {
+                    ASSERT_EQ(test_support::run_shell("gzip -c in.txt >in.gz && mv in.gz in.txt", folder.path()).status,
+                              0);
+                }
+                // The time of the last write set back, so that a change made
+                // within the same clock tick as the writing is seen too.
+                std::filesystem::last_write_time(folder / "in.txt", std::filesystem::file_time_type::clock::now() -
+                                                                        std::chrono::hours(1));
+                const auto written = std::filesystem::last_write_time(folder / "in.txt");
+                const auto size = std::filesystem::file_size(folder / "in.txt");
+                write_file(folder / "out.txt", old_output);
+                const std::string settings = std::string("QORVALEN_FAULTS=") + input.faults +
+                                             " QORVALEN_THREADS=" + threads +
+                                             " QORVALEN_CHUNK_BYTES=100000 QORVALEN_BLOCK_BYTES= ";
+                const auto run = test_support::run_shell(settings + "'" + QORVALEN_FAULTY_BINARY + "' " +
+                                                             (piped ? "- out.txt <in.txt" : "in.txt out.txt"),
+                                                         folder.path());
+                EXPECT_EQ(run.status, 2) << where;
+                EXPECT_EQ(run.out, banner + "3 columns \nerror reading input file\n") << where;
+                EXPECT_EQ(run.err, std::string("qorvalen: cannot read '") + (piped ? "(standard input)" : "in.txt") +
+                                       "': the input changed while it was read\n")
+                    << where;
+                EXPECT_EQ(read_file(folder / "out.txt"), old_output) << where;
+                EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << where;
+                EXPECT_TRUE(std::filesystem::last_write_time(folder / "in.txt") != written ||
+                            std::filesystem::file_size(folder / "in.txt") != size)
+                    << where << ": the file was not changed";
+            }
+        }
     }
 }
 

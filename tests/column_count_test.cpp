@@ -48,6 +48,33 @@ TEST(ColumnCount, CountsTheTabSeparatedFields)
     }
 }
 
+// The first field of blanks alone that makes the word after it count once
+// more is named, with how many counts such fields added.
+TEST(ColumnCount, BlankFieldsThatCountAWordAgainAreNamed)
+{
+    const struct {
+        const char* second_row_rest;
+        std::int64_t blank_field; // from 1; 0 for none
+        const char* blank_text;
+        std::int32_t recounted;
+    } cases[] = {
+        // rest of the second row     blank field  its text  counts added
+        {"101\t102\n",                0,           "",       0},
+        {"  \t101\n",                 1,           "  ",     1},
+        {"101\t \t \t102\n",           2,           " ",      2},
+        {"\t\t101\t \t\tx\t5\n",        0,           "",       0},  // the word after it ends the count
+        {"\t\t101\t \t\t7\t5\n",        4,           " ",      1},
+        {" \t \t \n\t7\n",              1,           " ",      3},
+        {"101\t  \n",                 0,           "",       0},  // blanks at the end count nothing
+    };
+    for (const auto& c : cases) {
+        const qorvalen::column_scan scan = qorvalen::count_columns(c.second_row_rest);
+        EXPECT_EQ(scan.blank_field, c.blank_field) << c.second_row_rest;
+        EXPECT_EQ(scan.blank_text, c.blank_text) << c.second_row_rest;
+        EXPECT_EQ(scan.recounted, c.recounted) << c.second_row_rest;
+    }
+}
+
 TEST(ColumnCount, WideRowsAreCountedWhole)
 {
     // 400 fields take about 1,600 characters: no working copy of a fixed

@@ -6,6 +6,12 @@
 //   shrink@N        the Nth stretch of the input shown in memory (from 1) and
 //                   every one after it are cut off the file right after they
 //                   are shown, as another process cutting it shorter would
+//   retime@N        the Nth read of a regular input (read or shown in memory,
+//                   from 1), and only that one, moves the time of the file's
+//                   last write on by a nanosecond, its bytes kept, as another
+//                   process rewriting it in place, the same size, would
+//   grow@N          the Nth such read, and only that one, adds a line end to
+//                   the file, the time of its last write kept
 // CALL is read, write, create, flush, close, rename, tmpfile (the new file
 // made without a name) or truncate (the emptying of an output written in
 // place); ERROR one of EIO, ENOSPC, EDQUOT, EBUSY, EXDEV, EPERM, EACCES,
@@ -23,7 +29,7 @@ namespace qorvalen::platform {
 
 namespace {
 
-constexpr int call_kinds = 10;
+constexpr int call_kinds = 12;
 
 struct plan {
     plan(); // reads QORVALEN_FAULTS
@@ -49,8 +55,8 @@ int error_named(const std::string& name)
 
 int call_named(const std::string& name)
 {
-    const char* const names[call_kinds] = {"read",  "short_read", "write",   "create",   "flush",
-                                           "close", "rename",     "tmpfile", "truncate", "shrink"};
+    const char* const names[call_kinds] = {"read",   "short_read", "write",   "create",   "flush",  "close",
+                                           "rename", "tmpfile",    "truncate", "shrink", "retime", "grow"};
     for (int kind = 0; kind < call_kinds; ++kind)
         if (name == names[kind])
             return kind;
@@ -67,7 +73,7 @@ plan::plan()
         entries = comma == std::string::npos ? "" : entries.substr(comma + 1);
         const std::size_t equals = entry.find('=');
         const std::size_t at = entry.find('@');
-        if (equals == std::string::npos) { // short_read, shrink@N
+        if (equals == std::string::npos) { // short_read, shrink@N, retime@N, grow@N
             const int kind = call_named(entry.substr(0, at));
             error[kind] = -1;
             from_call[kind] = at == std::string::npos ? 1 : std::atol(entry.c_str() + at + 1);
@@ -94,7 +100,9 @@ injected_fault fault_for(faulty_call call) noexcept
     if (faults.error[kind] == 0)
         return {};
     const long count = ++faults.calls[kind];
-    if (count < faults.from_call[kind])
+    // A rewrite or a growth is one change, made once.
+    const bool once = call == faulty_call::retime || call == faulty_call::grow;
+    if (count < faults.from_call[kind] || (once && count > faults.from_call[kind]))
         return {};
     return faults.error[kind] < 0 ? injected_fault{0, true} : injected_fault{faults.error[kind], false};
 }

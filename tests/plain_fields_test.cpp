@@ -1,6 +1,7 @@
 #include "numbers/fixed_format.hpp"
 #include "streams/text_input.hpp"
 #include "streams/text_output.hpp"
+#include "rows/data_rows.hpp"
 #include "rows/plain_fields.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -285,6 +287,97 @@ TEST(PlainFields, FastWayStopsWhereTheGeneralReadDecides)
         }
         EXPECT_EQ(std::string(out.text()), expected_text(fields)) << c.text;
         EXPECT_EQ(in.chars().chars_taken(), static_cast<std::int64_t>(at)) << c.text;
+    }
+}
+
+// What converting the rows of text with the given columns finds, the fast
+// ways taking fields where padding after the text lets them, the general
+// reads alone where it does not; with cache as the field cache.
+data_findings rows_found(const std::string& text, std::int32_t columns, std::size_t padding, field_cache& cache)
+{
+    fields_in_memory run(text + std::string(padding, ' '));
+    const data_columns asked{.count = columns};
+    std::string marks;
+    const progress_console console{.kept = &marks};
+    data_findings found;
+    row_converter converter{.in = run.in, .out = run.out, .columns = asked, .console = console, .cache = cache,
+                            .found = found};
+    std::optional<row_in_progress> row;
+    convert_rows(converter, row);
+    // The cache keeps no field that a read stopped inside of: each row is
+    // converted again with what it learnt, and finds the same.
+    fields_in_memory again(text + std::string(padding, ' '));
+    data_findings found_again;
+    row_converter repeated{.in = again.in, .out = again.out, .columns = asked, .console = console,
+                           .cache = cache, .found = found_again};
+    std::optional<row_in_progress> repeated_row;
+    convert_rows(repeated, repeated_row);
+    EXPECT_EQ(again.out.text(), run.out.text()) << text;
+    EXPECT_EQ(found_again.fields_in_parts.count, found.fields_in_parts.count) << text;
+    return found;
+}
+
+// A read that stops inside a field notes it, the first with its text and
+// the reads the row had left; whatever way reads the fields, and its rest
+// is no field left over. White space, a "," or ";" after a number end it.
+TEST(DataRows, FieldsReadInPartsAreFoundByEveryWay)
+{
+    struct parts_case {
+        std::string text;
+        std::int64_t fields_in_parts; // how many
+        std::int64_t first_line;
+        std::string first;            // the first, as written
+        std::int32_t date_reads;      // the reads its row had left when it began
+        std::int32_t value_reads;
+        std::int64_t left_over;       // lines with fields left over
+    };
+    const std::vector<parts_case> cases = {
+        // text                                              in parts line first          dates values left over
+        {"2003-07-01\t1.25\t0.5\n",                           2,       1,   "2003-07-01", 4,    2,     0},
+        {"1 1 1 1 4 0x10\n",                                  1,       1,   "0x10",       0,    1,     0},
+        {"1 1 1 1 1.2.3 8\n",                                 1,       1,   "1.2.3",      0,    2,     0},
+        {"1 1 1 1 4 5\n1 1 1 2 6 7x\n1 1 1 3 5-3\n",            2,       2,   "7x",         0,    1,     0},
+        {"1 1 1 1 4 2\x01\n",                                 1,       1,   "2\x01",      0,    1,     0},
+        // a field the cache knows, then a control byte
+        {"1 1 1 1 2 2\n1 1 1 2 2\x01 2\n",                      1,       2,   "2\x01",      0,    2,     0},
+        {"1 1 1 1 4 5 6x\n",                                  0,       0,   "",           0,    0,     1},
+        {"1 1 1 1 4 5;6\n",                                   0,       0,   "",           0,    0,     1},
+        {"1 1 1 1 4 1,5\n",                                   0,       0,   "",           0,    0,     0},
+        {"1 1 1 1 4 5\r\n1 1 1 2 4\f5\v\n",                    0,       0,   "",           0,    0,     0},
+    };
+    for (const parts_case& c : cases) {
+        for (const std::size_t padding : {0u, 64u}) {
+            field_cache cache;
+            const data_findings found = rows_found(c.text, 2, padding, cache);
+            const std::string where = c.text + (padding == 0 ? " (general reads)" : " (fast ways)");
+            EXPECT_EQ(found.fields_in_parts.count, c.fields_in_parts) << where;
+            EXPECT_EQ(found.fields_in_parts.first_line, c.first_line) << where;
+            EXPECT_EQ(found.first_field_in_parts.text, c.first) << where;
+            EXPECT_EQ(found.first_field_in_parts.date_reads, c.date_reads) << where;
+            EXPECT_EQ(found.first_field_in_parts.value_reads, c.value_reads) << where;
+            EXPECT_EQ(found.left_over.count, c.left_over) << where;
+        }
+    }
+}
+
+// A field a read stops inside of is not kept in the cache, whichever way
+// read it: only a field read whole, up to white space, is.
+TEST(PlainFields, FieldReadInPartIsNotKept)
+{
+    for (const std::string field : {"2\x01", "2.5x", "1.5.3"}) {
+        fields_in_memory run("\t" + field + "\t4\n" + std::string(64, ' '));
+        auto [in, out, cache] = run.parts();
+        EXPECT_EQ(convert_plain_fields(in, out, cache, 2), 1) << field;
+        const std::string padded = field + std::string(16, ' ');
+        const std::uint64_t bytes = short_field_from(padded.data(), padded.data() + padded.size()).bytes;
+        EXPECT_EQ(cache.find(bytes), nullptr) << field;
+        for (const std::size_t padding : {0u, 64u}) {
+            field_cache cache_of_rows;
+            // Past the field, room for its bytes to be seen, but not for the
+            // fast ways without padding.
+            rows_found("1 1 1 1 " + field + " 4" + std::string(12, ' ') + "\n", 2, padding, cache_of_rows);
+            EXPECT_EQ(cache_of_rows.find(bytes), nullptr) << field << ", padding " << padding;
+        }
     }
 }
 

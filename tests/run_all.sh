@@ -26,11 +26,13 @@ broken=0
 # Debian's names for what the builds and the tests need. Wine needs its
 # preloader (wine64-preloader): without it, Wine now and then fails to start
 # a program at all (status 1, nothing printed), which would fail a test at
-# random. googletest holds the sources that the Windows build compiles, and
-# dpkg-dev unpacks those of its compression libraries.
-packages=(cmake g++ pkg-config libgtest-dev libtsan2 clang libclang-rt-14-dev groff-base man-db e2fsprogs
+# random. googletest holds the sources that the Windows build compiles.
+# dpkg-dev (dpkg-shlibdeps) and file find the .deb's dependencies, and
+# dpkg-dev (dpkg-source) unpacks the sources of the Windows build's
+# compression libraries.
+packages=(cmake g++ pkg-config libgtest-dev libtsan2 clang libclang-rt-14-dev groff-base man-db e2fsprogs dpkg-dev file
           zlib1g-dev libbz2-dev liblzma-dev libzstd-dev gzip bzip2 xz-utils zstd
-          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 wine64-preloader googletest dpkg-dev)
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 wine64-preloader googletest)
 
 # set_up: installs the missing packages where it may. Returns non-zero, after
 # naming them and the command that installs them, where it may not or the

@@ -57,6 +57,7 @@ std::string as_program_says(std::string text)
         {"xzcat ", "7z x -so "},
         {"zstdcat ", "7z x -so "},
         {"zcat ", "7z x -so "},
+        {"xz -dc ", "7z x -so "},
         {"unzip -p ", "tar -xOf "},
         {"| funzip |", "| tar -xOf - |"},
         {"tr '\\r' '\\n' converts", "PowerShell's .Replace([char]13, [char]10) converts"},

@@ -1,5 +1,6 @@
 #include "support.hpp"
 #include "sweep_size.hpp"
+#include "platform/platform.hpp"
 #include "streams/input_file.hpp"
 #include "streams/text_input.hpp"
 
@@ -8,6 +9,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -427,4 +429,42 @@ TEST(TextInputFeeds, ChunksInMemoryReadOnAsOneText)
     }
     // The lines are counted on from chunk to chunk, past an empty one.
     EXPECT_EQ(read, "1@10 2@10 3@11 4@11 5@12 6@13 ");
+}
+
+// A file shown in memory that loses the bytes shown, cut shorter under the
+// reads, has changed, even where its size and the time of its last write
+// are put back as they were before the end; a file left alone has not.
+TEST(InputFile, ChangedWhenItLostBytesShownThoughItsSizeAndTimeAreBack)
+{
+    test_support::temp_folder folder;
+    std::string table;
+    while (table.size() < 5 * 4096)
+        table += "2000 1 1 1 4 2\n";
+    test_support::write_file(folder / "in", table);
+    // Where the system shows the file in memory (not Windows, which reads
+    // it), the bytes lost fail the read too.
+    const int descriptor = qorvalen::platform::open_for_reading((folder / "in").string());
+    const char* const window = qorvalen::platform::map_file(descriptor, 0, 4096);
+    const bool shown = window != nullptr;
+    if (shown)
+        qorvalen::platform::unmap_file(window, 4096);
+    qorvalen::platform::close(descriptor);
+    for (const bool cut : {false, true}) {
+        input_file file;
+        text_input in;
+        ASSERT_TRUE(open_file(file, in, (folder / "in").string(), 4096));
+        std::string line;
+        ASSERT_TRUE(in.read_line(line));
+        const auto written = std::filesystem::last_write_time(folder / "in");
+        if (cut)
+            std::filesystem::resize_file(folder / "in", 0);
+        while (in.read_line(line)) {
+        }
+        if (cut) {
+            std::filesystem::resize_file(folder / "in", table.size());
+            std::filesystem::last_write_time(folder / "in", written);
+        }
+        EXPECT_EQ(file.changed(), cut);
+        EXPECT_EQ(file.read_failed(), cut && shown);
+    }
 }

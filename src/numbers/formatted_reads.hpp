@@ -16,35 +16,37 @@ namespace qorvalen {
 // next character as an unsigned char, or a negative number at the end, and
 // take() takes it. The reads start after any white space.
 
+// Appends c to taken while taken holds fewer than keep characters.
+inline void keep_char(std::string& taken, std::size_t keep, int c)
+{
+    if (taken.size() < keep)
+        taken += static_cast<char>(c);
+}
+
 // Reads an optionally signed decimal integer as "%d" does; digits past 32
-// bits saturate. Returns false when no digit was taken; taken then holds
+// bits saturate. Keeps in taken, empty at the start, the first keep
+// characters taken. Returns false when no digit was taken; taken then holds
 // the sign that was used up, if any.
 template <typename source>
-bool read_formatted_integer(source& in, std::int32_t& value, std::string& taken)
+bool read_formatted_integer(source& in, std::int32_t& value, std::string& taken, std::size_t keep)
 {
     const int sign = in.peek();
     const bool has_sign = sign == '+' || sign == '-';
     if (has_sign) {
-        taken += static_cast<char>(sign);
+        keep_char(taken, keep, sign);
         in.take();
     }
     saturating_integer number(sign == '-');
     bool any_digit = false;
     for (int c = in.peek(); is_digit(c); c = in.peek()) {
         number.add_digit(c - '0');
+        keep_char(taken, keep, c);
         any_digit = true;
         in.take();
     }
     if (any_digit)
         value = number.value();
     return any_digit;
-}
-
-// Appends c to taken while taken holds fewer than keep characters.
-inline void keep_char(std::string& taken, std::size_t keep, int c)
-{
-    if (taken.size() < keep)
-        taken += static_cast<char>(c);
 }
 
 // Reads a real as "%lf" does: an optional sign, digits with an optional

@@ -11,14 +11,29 @@ namespace qorvalen::platform {
 
 // The calls that can be made to fail, reads that can be made short, and the
 // showing of an input in memory, after which the input can be cut shorter
-// as another process would. The unnamed create stands for the file systems
-// that make no file without a name, which the new file is then given from
-// the start.
-enum class faulty_call { read, short_read, write, create, flush, close, rename, unnamed_create, truncate, shrink };
+// as another process would; and the reads of an input (read or shown),
+// after one of which another process would rewrite it in place, the same
+// size, or add to it. The unnamed create stands for the file systems that
+// make no file without a name, which the new file is then given from the
+// start.
+enum class faulty_call {
+    read,
+    short_read,
+    write,
+    create,
+    flush,
+    close,
+    rename,
+    unnamed_create,
+    truncate,
+    shrink,
+    retime,
+    grow
+};
 
 // What the next such call is to do: fail with this error number (0: not),
-// or, for a short read or a shrinking, take fewer bytes than it could or
-// cut the input.
+// or, for a short read, a shrinking, a rewrite or a growth, take fewer
+// bytes than it could or change the input.
 struct injected_fault {
     int error = 0;
     bool happens = false;

@@ -101,11 +101,15 @@ std::size_t page_size() noexcept;
 // Windows, where it is other).
 enum class file_kind { missing, regular, folder, pipe, other };
 
-// A file's kind, size and identity: two names of one file have the same
-// identity.
+// A file's kind, size, last write and identity: two names of one file have
+// the same identity.
 struct file_status {
     file_kind kind = file_kind::missing;
     std::int64_t size = 0;
+    // When the file was last written, in the system's finest steps (the
+    // nanoseconds of st_mtim on POSIX, the 100 ns of the last-write FILETIME
+    // on Windows): only compared with another status of the same file.
+    std::int64_t modified = 0;
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::uint64_t links = 0; // names the file has
@@ -152,15 +156,24 @@ std::string file_name_of(const std::string& path);
 // The folder of a file: what precedes the path's last separator, "." when
 // it has none (on Windows a drive's "C:" too).
 std::string folder_of(const std::string& path);
-// Creates a new, empty file in the folder of path, for writing only by its
-// owner, that no end of the run leaves behind, a kill among them, until
-// keep_new_file() keeps it: on Linux a file without a name where the file
-// system can make one (created is left empty), on Windows one deleted when
-// its descriptor closes; else (on Linux) a file of a unique name, which the
-// ending signals remove. Its name begins with name_start (cut short where
-// the folder's names would be too long) and created is set to its path.
-// Returns its descriptor, or -1.
-int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept;
+// Tells whether the name of the file at path is no longer than its folder
+// takes (its file system's NAME_MAX on POSIX, its volume's longest name on
+// Windows): a longer one fails only when a file is given it. Returns false
+// with ENAMETOOLONG when it is longer.
+bool name_fits_folder(const std::string& path) noexcept;
+// Creates a new, empty file in the folder of path, for writing, that no end
+// of the run leaves behind, a kill among them, until keep_new_file() keeps
+// it: on Linux a file without a name where the file system can make one
+// (created is left empty), on Windows one deleted when its descriptor
+// closes; else (on Linux) a file of a unique name, which the ending signals
+// remove. Its name begins with name_start (cut short where the folder's
+// names would be too long) and created is set to its path. One that
+// replaces a file, whose attributes it is given next, is for its owner
+// alone until then; any other gets what the system gives a new file, as a
+// shell's > makes one: 0666 less the umask, or the folder's default access
+// control list. Returns its descriptor, or -1.
+int create_file_beside(const std::string& path, const std::string& name_start, bool replaces,
+                       std::string& created) noexcept;
 // Makes such a file outlast its descriptor: gives one without a name a
 // unique name beside path, as create_file_beside() names one, and sets
 // created to it; takes away the mark that would delete it on closing.
@@ -169,10 +182,8 @@ bool keep_new_file(int descriptor, const std::string& path, const std::string& n
                    std::string& created) noexcept;
 // Gives a new file the permission bits, owner and extended attributes (the
 // user's, and the POSIX access control lists) of an existing one, as far as
-// this user may set them; a new output that replaces nothing gets 0666 less
-// the umask.
+// this user may set them.
 void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept;
-void give_default_mode(int descriptor) noexcept;
 // Starts writing a stretch of a file to the disk, without waiting for it,
 // where the system can: a flush_to_disk() later then waits for less.
 void start_writing_to_disk(int descriptor, std::int64_t offset, std::int64_t length) noexcept;
@@ -225,6 +236,7 @@ enum class text_fix {
     marker_to_number,          // the marker given, as a field of a data row, into -9999
     second_row_by_tabs,        // the second header row parted by tabs, after a date heading of 00s
     end_of_file_bytes_dropped, // every byte 26 taken out
+    iso_dates_split,           // an ISO date that begins a data row, as "2003-07-01T12:00", into its four date fields
     wide_text_to_utf8,         // the wide text of the encoding given written as UTF-8 bytes
 };
 // Returns a command of the system's shell (cmd on Windows, which runs a

@@ -35,6 +35,7 @@ file_status status_from(const struct stat& status) noexcept
                   : S_ISFIFO(status.st_mode) ? file_kind::pipe
                                              : file_kind::other;
     result.size = static_cast<std::int64_t>(status.st_size);
+    result.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
     result.device = static_cast<std::uint64_t>(status.st_dev);
     result.file = static_cast<std::uint64_t>(status.st_ino);
     result.links = static_cast<std::uint64_t>(status.st_nlink);
@@ -50,6 +51,43 @@ std::string folder_of(const std::string& path)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+#ifdef QORVALEN_FAULT_INJECTION
+namespace {
+
+// A second descriptor of the file open on descriptor, for writing.
+int open_again_for_writing(int descriptor) noexcept
+{
+    return ::open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+// Changes a regular input being read where the test build is to, as another
+// process would: moves the time of its last write on by a nanosecond, its
+// bytes kept, or adds a line end to it, that time kept.
+void change_input_on_purpose(int descriptor) noexcept
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    const bool retime = fault_for(faulty_call::retime).happens;
+    const bool grow = fault_for(faulty_call::grow).happens;
+    if (!retime && !grow)
+        return;
+    timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+    if (retime && ++times[1].tv_nsec == 1'000'000'000)
+        times[1] = {times[1].tv_sec + 1, 0};
+    if (grow) {
+        const int writable = open_again_for_writing(descriptor);
+        if (writable >= 0) {
+            (void)pwrite(writable, "\n", 1, status.st_size);
+            ::close(writable);
+        }
+    }
+    futimens(descriptor, times);
+}
+
+} // namespace
+#endif
 
 int standard_input() noexcept
 {
@@ -80,6 +118,9 @@ long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offse
     if (fails_on_purpose(faulty_call::read))
         return -1;
     size = read_size(size);
+#ifdef QORVALEN_FAULT_INJECTION
+    change_input_on_purpose(descriptor);
+#endif
     for (;;) {
         const long got = offset >= 0 ? static_cast<long>(pread(descriptor, bytes, size, offset))
                                      : static_cast<long>(::read(descriptor, bytes, size));
@@ -173,12 +214,13 @@ const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noex
     slot->start.store(reinterpret_cast<std::uintptr_t>(start));
 #ifdef QORVALEN_FAULT_INJECTION
     if (fault_for(faulty_call::shrink).happens) {
-        const int writable = ::open(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), O_WRONLY | O_CLOEXEC);
+        const int writable = open_again_for_writing(descriptor);
         if (writable >= 0) {
             (void)ftruncate(writable, static_cast<off_t>(offset));
             ::close(writable);
         }
     }
+    change_input_on_purpose(descriptor);
 #endif
     return static_cast<const char*>(start);
 }
@@ -327,14 +369,20 @@ namespace {
 // name is taken.
 constexpr std::string_view unique = "XXXXXX";
 
+// The bytes a name in the folder may have: the folder's limit, which is 255
+// on most file systems, or 255 where it cannot be told.
+std::size_t longest_name_in(const std::string& folder) noexcept
+{
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return static_cast<std::size_t>(longest > 0 ? longest : 255);
+}
+
 // Where a new file's name is taken: its folder, the start of its name cut
 // short where the folder's names would be too long, then the unique end.
 std::string new_file_pattern(const std::string& path, const std::string& name_start)
 {
     const std::string folder = folder_of(path);
-    // Names up to the folder's limit, which is 255 bytes on most file systems.
-    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t room = static_cast<std::size_t>(longest > 0 ? longest : 255) - unique.size();
+    const std::size_t room = longest_name_in(folder) - unique.size();
     return folder + "/" + name_start.substr(0, room) + std::string(unique);
 }
 
@@ -352,18 +400,41 @@ bool makes_no_unnamed_file(int error) noexcept
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// A name drawn for a new file beside path, its unique end at random; one
+// taken already is drawn again, at most this often.
+constexpr int name_draws = 100;
+std::string drawn_name(const std::string& path, const std::string& name_start, std::mt19937& random)
+{
+    std::string name = new_file_pattern(path, name_start);
+    for (std::size_t at = name.size() - unique.size(); at < name.size(); ++at)
+        name[at] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
+    return name;
+}
+
 } // namespace
 
-int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
+bool name_fits_folder(const std::string& path) noexcept
+{
+    if (file_name_of(path).size() <= longest_name_in(folder_of(path)))
+        return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+int create_file_beside(const std::string& path, const std::string& name_start, bool replaces,
+                       std::string& created) noexcept
 {
     if (fails_on_purpose(faulty_call::create))
         return -1;
+    // The system takes the umask, or the folder's default access list, from
+    // the mode as it makes the file.
+    const mode_t mode = replaces ? 0600 : 0666;
     // Without a name, which the file is given when the table is whole, so
     // that a run killed before leaves nothing; it is named through its link
     // in /proc, without which it could not be.
     const int unnamed = fails_on_purpose(faulty_call::unnamed_create)
                             ? -1
-                            : ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+                            : ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (unnamed >= 0) {
         if (access(link_of(unnamed).c_str(), F_OK) == 0) {
             created.clear();
@@ -373,13 +444,19 @@ int create_file_beside(const std::string& path, const std::string& name_start, s
     } else if (!makes_no_unnamed_file(errno)) {
         return -1;
     }
-    std::string pattern = new_file_pattern(path, name_start);
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-        return -1;
-    fcntl(descriptor, F_SETFD, FD_CLOEXEC);
-    created = pattern;
-    return descriptor;
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < name_draws; ++attempt) {
+        const std::string name = drawn_name(path, name_start, random);
+        const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (descriptor >= 0) {
+            created = name;
+            return descriptor;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
 }
 
 bool keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
@@ -391,10 +468,8 @@ bool keep_new_file(int descriptor, const std::string& path, const std::string& n
     // AT_EMPTY_PATH would need a privilege; the link in /proc does not.
     std::random_device seed;
     std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = new_file_pattern(path, name_start);
-        for (std::size_t at = name.size() - unique.size(); at < name.size(); ++at)
-            name[at] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 62];
+    for (int attempt = 0; attempt < name_draws; ++attempt) {
+        const std::string name = drawn_name(path, name_start, random);
         if (linkat(AT_FDCWD, link_of(descriptor).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             created = name;
             return true;
@@ -433,13 +508,6 @@ void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept
         if (got >= 0)
             fsetxattr(to_descriptor, name, value.data(), static_cast<std::size_t>(got), 0);
     }
-}
-
-void give_default_mode(int descriptor) noexcept
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
 }
 
 void start_writing_to_disk(int descriptor, std::int64_t offset, std::int64_t length) noexcept
@@ -579,6 +647,14 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
         break;
     case text_fix::second_row_by_tabs:
         command = "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1'";
+        break;
+    case text_fix::iso_dates_split:
+        // The hour is that of a time joined by "T" or in the next field, and
+        // 1 for a date alone.
+        command = "awk -v OFS='\\t' 'NR > " + rows +
+                  " && $1 ~ /^[0-9]+-[0-9]+-[0-9]+/ { sub(/\\r$/, \"\"); n = split($1, d, /[-T:]/); "
+                  "$1 = d[1] OFS d[2] OFS d[3]; if (n > 3) $1 = $1 OFS d[4]; "
+                  "else if ($2 ~ /^[0-9]+:/) $2 = substr($2, 1, index($2, \":\") - 1); else $1 = $1 OFS 1 } 1'";
         break;
     case text_fix::end_of_file_bytes_dropped:
         command = "tr -d '\\032'";

@@ -145,6 +145,8 @@ file_status status_from(HANDLE handle) noexcept
     result.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? file_kind::folder
                                                                                  : file_kind::regular;
     result.size = static_cast<std::int64_t>((std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow);
+    result.modified = static_cast<std::int64_t>((std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                                information.ftLastWriteTime.dwLowDateTime);
     result.device = information.dwVolumeSerialNumber;
     result.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
     result.links = information.nNumberOfLinks;
@@ -388,11 +390,29 @@ std::string file_name_of(const std::string& path)
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-int create_file_beside(const std::string& path, const std::string& name_start, std::string& created) noexcept
+namespace {
+
+// The UTF-16 units a name in a folder may have: 255 on every file system
+// Windows ships (NTFS, ReFS, exFAT, FAT's long names).
+constexpr std::size_t longest_name = 255;
+
+} // namespace
+
+bool name_fits_folder(const std::string& path) noexcept
 {
+    if (wide(file_name_of(path)).size() <= longest_name)
+        return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+int create_file_beside(const std::string& path, const std::string& name_start, bool,
+                       std::string& created) noexcept
+{
+    // Its security is the folder's to give, as for any new file; ReplaceFileW
+    // gives one that replaces a file that file's.
     if (fails_on_purpose(faulty_call::create))
         return -1;
-    constexpr std::size_t longest_name = 255;
     constexpr std::size_t unique_length = 6;
     const std::string start = name_start.substr(0, longest_name - unique_length);
     std::random_device seed;
@@ -442,10 +462,6 @@ bool keep_new_file(int descriptor, const std::string&, const std::string&, std::
 void copy_file_attributes(int, int) noexcept
 {
     // ReplaceFileW gives the new file the old one's attributes and security.
-}
-
-void give_default_mode(int) noexcept
-{
 }
 
 // Windows has no call that starts a file's writing to disk without
@@ -640,6 +656,15 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
     case text_fix::second_row_by_tabs:
         step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
                "(-split $_ | Select-Object -Skip 4)) -join [char]9 } else { $_ } }";
+        break;
+    case text_fix::iso_dates_split:
+        // The hour is that of a time joined by "T" or a blank, and 1 for a
+        // date alone.
+        step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt " + rows +
+               " -and $_ -match '^\\s*(\\d+)-(\\d+)-(\\d+)(?:[T ](\\d+):[\\d:.]*)?(?=\\s|$)') { $h = 1; "
+               "if ($Matches[4]) { $h = $Matches[4] }; "
+               "(($Matches[1], $Matches[2], $Matches[3], $h) -join [char]9) + $_.Substring($Matches[0].Length) } "
+               "else { $_ } }";
         break;
     case text_fix::end_of_file_bytes_dropped:
         step = "ForEach-Object { $_ -replace [char]26, '' }";

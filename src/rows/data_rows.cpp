@@ -6,6 +6,7 @@
 #include "rows/path_counts.hpp"
 #include "rows/plain_fields.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -43,7 +44,7 @@ std::string_view write_converted_value(double value, text_output& out)
 // ended inside the row, the row's own line.
 data_stop stopped_at(const text_input& in, std::int64_t row_line)
 {
-    data_stop stop{data_stop::reason::unreadable_value, in.last_stop()};
+    data_stop stop{data_stop::reason::unreadable_value, in.last_stop(), {}};
     if (stop.at.text.empty()) {
         stop.why = data_stop::reason::input_ends_inside_row;
         stop.at.line = row_line;
@@ -65,7 +66,8 @@ bool convert_value(text_input& in, text_output& out, field_cache& cache)
         return false;
     count_path(value_path::general_read);
     const std::string_view text = write_converted_value(value, out);
-    if (field.bytes != 0 && in.chars().ahead().next == field.end)
+    // Only a field the read took whole, up to the white space after it.
+    if (field.bytes != 0 && in.chars().ahead().next == field.end && is_white_space(*field.end))
         cache.store(field.bytes, text.data(), text.size());
     return true;
 }
@@ -129,6 +131,57 @@ bool note_decimal_comma(text_input& in, data_findings& found)
     return true;
 }
 
+// Tells whether the read just taken stopped inside its field: the next
+// character is neither white space nor the end of the input (a byte 26
+// ends it), nor a "," or ";" after the number, which stay separators.
+bool stopped_inside_field(text_input& in)
+{
+    const int next = in.chars().peek();
+    return next != text_buffer::end_of_input && !is_white_space(static_cast<char>(next)) && next != ',' &&
+           next != ';';
+}
+
+// The text of the field whose start the read just taken took, as far as a
+// warning quotes it: the number, then the rest up to white space.
+std::string field_text_from_last_number(text_input& in)
+{
+    std::string text = in.last_number_text();
+    const std::string_view rest = in.chars().peek_ready_chars(max_quoted_field + 1);
+    for (std::size_t at = 0; at < rest.size() && !is_white_space(rest[at]) && text.size() <= max_quoted_field; ++at)
+        text += rest[at];
+    return text.substr(0, max_quoted_field + 1);
+}
+
+// Notes, after reads that took numbers one after the other, the first of
+// them whether it began inside a field and the last whether it stopped
+// inside its field. The first read that stops inside a field, one that did
+// not begin inside it, notes the field, with the date fields and values the
+// row still had to read when it began; the reads of its later parts go on
+// inside it.
+void note_field_in_parts(text_input& in, row_in_progress& row, data_findings& found, std::int32_t reads,
+                         std::int32_t date_reads, std::int32_t value_reads)
+{
+    row.reads_inside_fields += row.inside_field;
+    const bool last_began_inside = row.inside_field && reads == 1;
+    row.inside_field = stopped_inside_field(in);
+    if (!row.inside_field || last_began_inside)
+        return;
+    row.field_text = field_text_from_last_number(in);
+    if (found.fields_in_parts.count == 0)
+        found.first_field_in_parts = {.text = row.field_text, .date_reads = date_reads, .value_reads = value_reads};
+    found.fields_in_parts.note(in.line_number(), 0);
+}
+
+// Notes where a read failed, and the field it failed in when the reads
+// before it took that field's start.
+data_stop failed_at(const text_input& in, const row_in_progress& row)
+{
+    data_stop stop = stopped_at(in, row.line);
+    if (row.inside_field && stop.why == data_stop::reason::unreadable_value)
+        stop.field_in_parts = row.field_text;
+    return stop;
+}
+
 // Notes the line on which the rows came to the input's end.
 void note_input_end(const text_input& in, data_findings& found) noexcept
 {
@@ -147,9 +200,10 @@ row_step continue_dates(row_converter& c, row_in_progress& row)
         if (!read_date_field(in, row.date, row.dates_read)) {
             if (in.chars().at_cut())
                 return row_step::at_cut;
-            c.found.stop = stopped_at(in, row.line); // nothing is written for this row
+            c.found.stop = failed_at(in, row); // nothing is written for this row
             return row_step::stopped;
         }
+        note_field_in_parts(in, row, c.found, 1, 4 - row.dates_read, std::max(c.columns.count, 0));
         if (row.dates_read == 3) {
             print_progress(row.date, c.console, c.last_flush);
             write_date_fields(c.out, row.date);
@@ -176,8 +230,11 @@ row_step end_row(row_converter& c, row_in_progress& row)
         c.found.ran_on.note(row.line, row.values_on_its_line);
         in.skip_line();
     } else {
-        // The digits after a decimal comma are not a field of their own.
-        const std::int64_t left_over = in.skip_line_counting_fields() - (row.last_value_decimal_comma ? 1 : 0);
+        // The digits after a decimal comma, and the rest of a field read in
+        // part, are not a field of their own; each read of a later part of
+        // a field took the place of a field.
+        const bool in_field = row.last_value_decimal_comma || row.inside_field;
+        const std::int64_t left_over = in.skip_line_counting_fields() - (in_field ? 1 : 0) - row.reads_inside_fields;
         if (left_over > 0)
             c.found.left_over.note(row.line, left_over);
     }
@@ -198,27 +255,34 @@ row_step continue_row(row_converter& c, row_in_progress& row)
     while (row.column < count) {
         // The fast ways never pass a line end: short fields, then a run of
         // longer ones; a field neither takes is read the general way.
+        // Of a run they take, only the last field can end inside itself.
         const std::int32_t fast = convert_fast_fields(in, c.out, c.cache, count - row.column);
         row.column += fast;
         row.values_on_its_line += row.on_its_line ? fast : 0;
+        if (fast > 0)
+            note_field_in_parts(in, row, c.found, fast, 0, count - row.column + 1);
         if (row.column == count)
             break;
         const std::int32_t plain = convert_plain_fields(in, c.out, c.cache, count - row.column);
         row.column += plain;
         row.values_on_its_line += row.on_its_line ? plain : 0;
         if (plain > 0) {
+            note_field_in_parts(in, row, c.found, plain, 0, count - row.column + 1);
             row.last_value_decimal_comma = note_decimal_comma(in, c.found);
             continue;
         }
+        const std::int32_t value_reads = count - row.column;
         const bool read = convert_value(in, c.out, c.cache);
         // The line ends passed on the way to the value count also when the
         // row waits at a cut for the rest of the input.
         row.on_its_line = row.on_its_line && in.line_number() == row.line;
         if (!read && in.chars().at_cut())
             return row_step::at_cut;
+        if (read)
+            note_field_in_parts(in, row, c.found, 1, 0, value_reads);
         row.last_value_decimal_comma = read && note_decimal_comma(in, c.found);
         if (!read && !row.first_failure)
-            row.first_failure = stopped_at(in, row.line);
+            row.first_failure = failed_at(in, row);
         row.values_on_its_line += read && row.on_its_line;
         ++row.column;
     }
@@ -239,14 +303,17 @@ void data_findings::append(const data_findings& later, std::int64_t part_start_l
     // Every field is named here, so that one added to data_findings and not
     // merged below does not compile.
     const auto& [later_rows, later_ran_on, later_left_over, later_decimal_commas, later_first_decimal_comma,
-                 later_first_row_line, later_stop, later_end_line, later_ended_at_end_of_file_byte,
-                 later_read_error] = later;
+                 later_fields_in_parts, later_first_field_in_parts, later_first_row_line, later_stop, later_end_line,
+                 later_ended_at_end_of_file_byte, later_read_error] = later;
     rows += later_rows;
     ran_on.append(later_ran_on, part_start_line);
     left_over.append(later_left_over, part_start_line);
     if (decimal_commas.count == 0 && later_decimal_commas.count > 0)
         first_decimal_comma = later_first_decimal_comma;
     decimal_commas.append(later_decimal_commas, part_start_line);
+    if (fields_in_parts.count == 0 && later_fields_in_parts.count > 0)
+        first_field_in_parts = later_first_field_in_parts;
+    fields_in_parts.append(later_fields_in_parts, part_start_line);
     if (first_row_line == 0 && later_first_row_line != 0)
         first_row_line = later_first_row_line + part_start_line - 1;
     if (later_stop && !stop) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace qorvalen {
 
@@ -29,6 +30,11 @@ struct row_in_progress {
     std::int64_t values_on_its_line = 0;
     std::optional<data_stop> first_failure; // the first value that could not be read
     bool last_value_decimal_comma = false;  // the value read last was followed by ",5"
+    // The read taken last stopped inside its field, whose whole text, as far
+    // as a warning quotes it, is field_text.
+    bool inside_field = false;
+    std::string field_text;
+    std::int64_t reads_inside_fields = 0; // reads that began inside a field
 
     // Counts its lines from part_start_line on, as data_findings::append does.
     void rebase(std::int64_t part_start_line) noexcept;

@@ -52,6 +52,17 @@ struct data_stop {
     };
     reason why = reason::unreadable_value;
     read_stop at;
+    // The whole field, when at.text is the rest of one whose start the
+    // reads before took as a number, as "x10" is of "0x10".
+    std::string field_in_parts;
+};
+
+// A field that the reads took in parts, as "2003-07-01" (2003, -07 and
+// -01) or "2.5mm" (2.5 and "mm"): a read stopped inside it.
+struct field_in_parts {
+    std::string text;           // the field as written, one character more than a warning quotes
+    std::int32_t date_reads = 0;  // the date fields still to read when its reads began
+    std::int32_t value_reads = 0; // and the values
 };
 
 // What converting the data rows, or a stretch of them, found; lines are
@@ -67,6 +78,10 @@ struct data_findings {
     // comma, read as the number before it. The first as written.
     irregular_rows decimal_commas;
     std::string first_decimal_comma;
+    // Fields a read stopped inside of, at a character that is neither white
+    // space nor a "," or ";" after the number; the first of them.
+    irregular_rows fields_in_parts;
+    field_in_parts first_field_in_parts;
     std::int64_t first_row_line = 0; // where the first data row began
     std::optional<data_stop> stop;
     // The line the input ended on, when the rows were read up to its end,

@@ -195,7 +195,7 @@ std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std:
         const char* const stop = parse_plain_decimal_digits(field, end, decimals[taken]);
         if (stop == nullptr)
             break;
-        keys[taken] = stop == bytes.end ? bytes.bytes : 0;
+        keys[taken] = stop == bytes.end && is_white_space(*stop) ? bytes.bytes : 0;
         next = stop;
         ++taken;
         // A field that is not followed by a blank ends the run: what comes

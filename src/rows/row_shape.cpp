@@ -58,6 +58,28 @@ bool is_number(std::string_view field)
     return read_formatted_real(source, value, taken, 0) && source.at == field.size();
 }
 
+field_reads reads_of_field(std::string_view field, std::int32_t date_reads, std::int32_t value_reads)
+{
+    field_source source{field};
+    field_reads reads;
+    for (std::int32_t read = 0; read < date_reads + value_reads && source.at < field.size(); ++read) {
+        const std::size_t start = source.at;
+        std::int32_t date = 0;
+        double value = 0;
+        std::string taken; // nothing kept
+        const bool took = read < date_reads ? read_formatted_integer(source, date, taken, 0)
+                                            : read_formatted_real(source, value, taken, 0);
+        if (!took) {
+            reads.rest = field.substr(start);
+            reads.rest_unreadable = true;
+            return reads;
+        }
+        reads.parts.push_back(field.substr(start, source.at - start));
+    }
+    reads.rest = field.substr(source.at);
+    return reads;
+}
+
 std::int64_t values_after_date_fields(std::string_view line, std::size_t limit)
 {
     const std::vector<std::string_view> fields = first_fields(line, 4 + limit);

@@ -20,6 +20,16 @@ bool is_whole_number(std::string_view field) noexcept;
 // Tells whether a field is, whole, a number the real reads take.
 bool is_number(std::string_view field);
 
+// How the number reads take a field that they stop inside of: the text
+// each read took, date_reads integer reads first and then value_reads real
+// reads, for as long as they take a number; then the rest, if any.
+struct field_reads {
+    std::vector<std::string_view> parts;
+    std::string_view rest;
+    bool rest_unreadable = false; // a read stopped at the rest; else no read was left for it
+};
+field_reads reads_of_field(std::string_view field, std::int32_t date_reads, std::int32_t value_reads);
+
 // How many numbers follow four whole numbers at the start of a line, as a
 // data row holds them, counting up to limit; -1 when the line does not
 // begin with four whole numbers.

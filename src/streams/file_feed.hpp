@@ -61,6 +61,9 @@ public:
     // Ends the showing: read() gives the bytes from back bytes before the
     // next one on.
     void stop_showing(std::size_t back);
+    // Tells whether the file lost bytes it showed: another process cut it
+    // shorter under the run.
+    bool lost_shown_bytes() const noexcept { return window_.lost_bytes(); }
 
 private:
     int descriptor_ = -1;

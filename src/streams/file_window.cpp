@@ -19,7 +19,7 @@ constexpr std::int64_t most_mapped_ahead = 768 * 1024;
 } // namespace
 
 file_window::file_window(file_window&& other) noexcept
-    : start_(std::exchange(other.start_, nullptr)), size_(other.size_), offset_(other.offset_),
+    : start_(std::exchange(other.start_, nullptr)), lost_(other.lost_), size_(other.size_), offset_(other.offset_),
       shown_to_(other.shown_to_)
 {
 }
@@ -29,6 +29,7 @@ file_window& file_window::operator=(file_window&& other) noexcept
     if (this != &other) {
         close();
         start_ = std::exchange(other.start_, nullptr);
+        lost_ = other.lost_;
         size_ = other.size_;
         offset_ = other.offset_;
         shown_to_ = other.shown_to_;
@@ -51,8 +52,10 @@ void file_window::close(int& error) noexcept
 {
     if (start_ == nullptr)
         return;
-    if (!platform::unmap_file(start_, size_))
+    if (!platform::unmap_file(start_, size_)) {
+        lost_ = true;
         error = EIO;
+    }
     start_ = nullptr;
 }
 
@@ -60,8 +63,10 @@ std::int64_t file_window::show(int descriptor, std::int64_t from, std::int64_t n
                                int& error) noexcept
 {
     const platform::file_status status = platform::status_of(descriptor);
-    if (status.kind == platform::file_kind::regular && status.size < shown_to_)
+    if (status.kind == platform::file_kind::regular && status.size < shown_to_) {
+        lost_ = true;
         error = EIO;
+    }
     if (error != 0 || status.kind != platform::file_kind::regular || next > status.size)
         return -1;
     const auto page = static_cast<std::int64_t>(platform::page_size());

@@ -44,6 +44,9 @@ public:
     const char* at(std::int64_t offset) const noexcept { return start_ + (offset - offset_); }
     // EIO when the file lost bytes of the stretch shown, else 0.
     int loss() const noexcept;
+    // Tells whether the file lost bytes it showed, now or before: another
+    // process cut it shorter under the run.
+    bool lost_bytes() const noexcept { return lost_ || loss() != 0; }
     // Ends the showing; sets error to EIO when the file lost bytes of it.
     void close(int& error) noexcept;
 
@@ -51,6 +54,7 @@ private:
     void close() noexcept;
 
     const char* start_ = nullptr;
+    bool lost_ = false;         // the file lost bytes of a stretch shown before
     std::size_t size_ = 0;
     std::int64_t offset_ = 0;   // of the first byte mapped
     std::int64_t shown_to_ = 0; // the file's bytes shown so far end here

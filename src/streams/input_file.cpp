@@ -2,8 +2,6 @@
 
 #include "platform/platform.hpp"
 
-#include <cerrno>
-
 namespace qorvalen {
 
 input_file::~input_file()
@@ -16,11 +14,9 @@ bool input_file::open(const std::string& path)
     const int file = platform::open_for_reading(path);
     if (file < 0)
         return false;
-    const platform::file_status status = platform::status_of(file);
-    const bool regular = status.kind == platform::file_kind::regular;
-    feed_.emplace<file_feed>(file, regular);
+    opened_ = platform::status_of(file);
+    feed_.emplace<file_feed>(file, opened_.kind == platform::file_kind::regular);
     owns_file_ = true;
-    opened_size_ = regular ? status.size : -1;
     platform::widen_pipe(file);
     return true;
 }
@@ -28,6 +24,7 @@ bool input_file::open(const std::string& path)
 void input_file::open_standard_input()
 {
     feed_.emplace<file_feed>(platform::standard_input());
+    opened_ = platform::status_of(platform::standard_input());
     platform::widen_pipe(platform::standard_input());
 }
 
@@ -40,7 +37,7 @@ void input_file::close()
     if (owns_file_ && file >= 0)
         platform::close(file);
     owns_file_ = false;
-    opened_size_ = -1;
+    opened_ = {};
 }
 
 void input_file::decompress(compression format, std::size_t block_size)
@@ -57,17 +54,19 @@ std::int64_t input_file::regular_file_size() const noexcept
     return status.kind == platform::file_kind::regular ? status.size : -1;
 }
 
-int input_file::read_error() const noexcept
+bool input_file::changed() const noexcept
 {
-    if (const int error = read_error_of(feed_); error != 0)
-        return error;
-    const std::int64_t size = regular_file_size();
-    return size >= 0 && size < opened_size_ ? EIO : 0;
-}
-
-std::string input_file::read_error_text() const
-{
-    return read_error_of(feed_) != 0 ? read_error_text_of(feed_) : descriptor_reads::error_text(read_error());
+    if (opened_.kind != platform::file_kind::regular)
+        return false;
+    const bool lost_shown_bytes = std::visit(
+        [](const auto& bytes) {
+            if constexpr (requires { bytes.lost_shown_bytes(); })
+                return bytes.lost_shown_bytes();
+            return false;
+        },
+        feed_);
+    const platform::file_status now = platform::status_of(descriptor());
+    return lost_shown_bytes || now.size != opened_.size || now.modified != opened_.modified;
 }
 
 bool input_file::reads_terminal() const noexcept

@@ -2,6 +2,7 @@
 // and decompressed when it is compressed.
 #pragma once
 
+#include "platform/platform.hpp"
 #include "streams/decoder.hpp"
 #include "streams/feed.hpp"
 
@@ -45,22 +46,24 @@ public:
     void decompress(compression format, std::size_t block_size);
 
     // Tells whether reading the file failed, and why, in the system's or
-    // the decompressing library's words. A regular file named that another
-    // process cut shorter than it was when opened failed to be read (EIO):
-    // its lost bytes did not end the table.
-    bool read_failed() const noexcept { return read_error() != 0; }
-    std::string read_error_text() const;
+    // the decompressing library's words.
+    bool read_failed() const noexcept { return read_error_of(feed_) != 0; }
+    std::string read_error_text() const { return read_error_text_of(feed_); }
+    // Tells whether a regular file, named or on standard input, changed
+    // since it was opened: its size or the time of its last write is no
+    // longer the same, or it lost bytes shown in memory. What was read of
+    // it may then be no one version of the table.
+    bool changed() const noexcept;
     // Once the input ended: a warning that names the bytes after the last
     // compressed stream that were not read, or empty.
     std::string bytes_passed_over() const { return bytes_passed_over_of(feed_); }
 
 private:
     bool decompresses() const noexcept { return std::holds_alternative<decompressed_feed>(feed_); }
-    int read_error() const noexcept;
 
     feed feed_;
     bool owns_file_ = false;
-    std::int64_t opened_size_ = -1; // of a regular file named, when opened
+    platform::file_status opened_; // the file's status when it was opened
 };
 
 } // namespace qorvalen

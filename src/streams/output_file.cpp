@@ -39,6 +39,10 @@ std::optional<platform::failure> output_file::open(const std::string& path)
         return platform::failure{"open", path, ENOENT, {}};
     if (!platform::follow_links(path, target_))
         return platform::failure_of("open", path);
+    // A name longer than the folder takes would fail only as the new file
+    // takes it, after the whole table: refused now, as a shell's > is.
+    if (!platform::name_fits_folder(target_))
+        return platform::failure_of("open", path);
     const platform::file_status existing = platform::status_of(target_);
     const bool exists = existing.kind != platform::file_kind::missing;
     if (existing.kind == platform::file_kind::folder)
@@ -56,13 +60,12 @@ std::optional<platform::failure> output_file::open(const std::string& path)
         (existing.kind == platform::file_kind::regular && existing.links == 1 && platform::may_replace(target_))) {
         platform::ending_signals_held held;
         std::string created;
-        const int descriptor = platform::create_file_beside(target_, new_file_name_start(target_), created);
+        const int descriptor =
+            platform::create_file_beside(target_, new_file_name_start(target_), in_place >= 0, created);
         if (descriptor >= 0) {
             if (in_place >= 0) {
                 platform::copy_file_attributes(in_place, descriptor);
                 platform::close(in_place);
-            } else {
-                platform::give_default_mode(descriptor);
             }
             descriptor_ = descriptor;
             replacing_ = true;

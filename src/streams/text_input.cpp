@@ -79,14 +79,22 @@ bool text_input::copy_line(text_output& out)
 
 void text_input::read_to_end()
 {
-    if (!std::holds_alternative<decompressed_feed>(chars_.source()))
+    decompressed_feed* decompressed = std::get_if<decompressed_feed>(&chars_.source());
+    if (decompressed == nullptr)
         return;
     // A pipe is read on while its bytes keep coming, not waited on once
     // they pause: its writer may hold it open with nothing more to send.
-    const auto ready = [](const auto& bytes) { return bytes.ready_without_waiting_for_input(); };
-    while ((std::visit(ready, chars_.source()) || chars_.wait_for_more_chars(input_wait_milliseconds)) &&
-           chars_.fill())
+    const auto coming = [&] {
+        return decompressed->ready_without_waiting_for_input() ||
+               decompressed->wait_until_ready(input_wait_milliseconds);
+    };
+    while (coming() && chars_.fill())
         chars_.skip_to(chars_.ahead().end);
+    // Past a byte 26, which ends the characters, the bytes are decompressed
+    // unread, so that damage after it is found as well.
+    char unread[16384];
+    while (chars_.ended_at_end_of_file_byte() && coming() && decompressed->read(unread, sizeof unread) > 0) {
+    }
 }
 
 void text_input::skip_line()
@@ -120,8 +128,11 @@ void text_input::note_stop(std::string taken)
 bool text_input::read_integer_slowly(std::int32_t& value)
 {
     std::string taken;
-    if (read_formatted_integer(chars_, value, taken))
+    if (read_formatted_integer(chars_, value, taken, max_quoted_field + 1)) {
+        slow_number_text_ = std::move(taken);
+        slow_number_end_ = chars_.chars_taken();
         return true;
+    }
     note_stop(std::move(taken));
     return false;
 }

@@ -62,8 +62,9 @@ public:
     bool copy_line(text_output& out);
     // Reads a line and drops it.
     void skip_line();
-    // Reads the rest of the input and drops it, when it is decompressed:
-    // what the compressed format checks at its end is then checked. A pipe
+    // Reads the rest of the input and drops it, when it is decompressed,
+    // past a byte 26 too: what the compressed format checks at its end is
+    // then checked. A pipe
     // is read only as long as its bytes keep coming. Once restart() was
     // called, so that nothing read is kept.
     void read_to_end();

@@ -39,14 +39,21 @@ column_scan count_columns(std::string_view text)
     std::int32_t word_value = 0;                     // its leading integer
     std::size_t tabs_counted_to = 0;                 // the tabs before here are in tabs
     std::int64_t tabs = 0;
+    std::size_t field_start = 0; // where the field passed last began
     for (;;) {
         // Pass over the tabs at the front.
         while (at < text.size() && text[at] == '\t')
             ++at;
+        const std::size_t blank_start = field_start;
+        field_start = at;
         // The field's first word, after any white space. A field of blanks
         // lets the word of the field after it be read, which is counted
         // again; that word is known already: only white space lies between.
         const bool known = word_start != std::string_view::npos && at <= word_start;
+        if (known && scan.recounted++ == 0) { // the field passed last held blanks alone
+            scan.blank_field = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(blank_start), '\t');
+            scan.blank_text.assign(text.substr(blank_start, text.find('\t', blank_start) - blank_start));
+        }
         const std::size_t start = known ? word_start : skip_white_space(text, at);
         if (start == text.size()) {
             scan.word.clear();

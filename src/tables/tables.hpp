@@ -67,6 +67,12 @@ struct column_scan {
     // ran out. Its tab-separated field of the scan text, from 1; 0 for none.
     std::string word;
     std::int64_t field = 0;
+    // The first field of blanks alone that let the word after it count once
+    // more: its field, from 1 (0 for none), and its text; and how many counts
+    // such fields added.
+    std::int64_t blank_field = 0;
+    std::string blank_text;
+    std::int32_t recounted = 0;
 };
 
 // Counts the tab-separated fields of the scan text up to and including the

@@ -15,7 +15,8 @@ struct bzip2_format {
     // A next stream is told by "BZh" and its block size; anything else
     // after the last stream is trailing garbage.
     static constexpr compression_facts facts{
-        "bzip2", {"bzcat", "bzcat"}, {"7z x -so", "7z x -si -so -tbzip2"}, magic,
+        "bzip2", {"bzcat", "bzcat"}, {"7z x -so", "7z x -si -so -tbzip2"},
+        {"tar -xOjf", "tar -xOjf -"}, {magic, {}},
         {"stream", {{"BZh1", "BZh9"}, {}}, zero_bytes::no_padding, true}};
 
     // Decoding, when this build has libbz2 (has_library).

@@ -63,7 +63,13 @@ struct compression_facts {
     decompressing_commands decompress;
     // Those commands on Windows, where 7-Zip stands in for the tools it lacks.
     decompressing_commands decompress_on_windows;
-    byte_mark magic; // the first bytes of its files
+    // The tar commands that write a member of a tar archive compressed so,
+    // named after them or from standard input: "tar -xOzf", "tar -xOzf -".
+    // GNU tar and the tar of Windows take the same options.
+    decompressing_commands tar_extract;
+    // The first bytes of its files: either of two marks (an empty one marks
+    // nothing).
+    byte_mark magic[2];
     stream_tail_rules tail;
 };
 

@@ -14,7 +14,8 @@ struct gzip_format {
     // Zero bytes after the last member are padding to the end, anything
     // else trailing garbage.
     static constexpr compression_facts facts{
-        "gzip", {"zcat", "zcat"}, {"7z x -so", "7z x -si -so -tgzip"}, magic,
+        "gzip", {"zcat", "zcat"}, {"7z x -so", "7z x -si -so -tgzip"},
+        {"tar -xOzf", "tar -xOzf -"}, {magic, {}},
         {"member", {magic, {}}, zero_bytes::padding_to_end, true}};
 
     // Decoding, when this build has zlib (has_library).

@@ -17,7 +17,8 @@ struct xz_format {
     // Stream padding, zero bytes in fours, may come before a next stream or
     // the end; anything else after the last stream is refused.
     static constexpr compression_facts facts{
-        "xz", {"xzcat", "xzcat"}, {"7z x -so", "7z x -si -so -txz"}, magic,
+        "xz", {"xzcat", "xzcat"}, {"7z x -so", "7z x -si -so -txz"},
+        {"tar -xOJf", "tar -xOJf -"}, {magic, {}},
         {"stream", {magic, {}}, zero_bytes::padding_in_fours, false}};
 
     // Decoding, when this build has liblzma (has_library).

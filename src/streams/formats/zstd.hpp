@@ -11,11 +11,16 @@ namespace qorvalen {
 
 struct zstd_format {
     static constexpr byte_mark magic{"\x28\xb5\x2f\xfd", "\x28\xb5\x2f\xfd"};
-    // A next frame, or a skippable frame (its first byte 0x50 to 0x5F);
+    // A frame that holds no data, which zstdcat passes over wherever it
+    // stands: its first byte 0x50 to 0x5F. The parallel compressor, pzstd,
+    // begins its files with one.
+    static constexpr byte_mark skippable_frame{"\x50\x2a\x4d\x18", "\x5f\x2a\x4d\x18"};
+    // A file begins with either frame, and so does what follows a frame;
     // anything else after the last frame is refused.
     static constexpr compression_facts facts{
-        "zstd", {"zstdcat", "zstdcat"}, {"7z x -so", nullptr}, magic,
-        {"frame", {magic, {"\x50\x2a\x4d\x18", "\x5f\x2a\x4d\x18"}}, zero_bytes::no_padding, false}};
+        "zstd", {"zstdcat", "zstdcat"}, {"7z x -so", nullptr}, {"tar --zstd -xOf", "tar --zstd -xOf -"},
+        {magic, skippable_frame},
+        {"frame", {magic, skippable_frame}, zero_bytes::no_padding, false}};
 
     // Decoding, when this build has libzstd (has_library).
 #ifdef QORVALEN_WITH_ZSTD
