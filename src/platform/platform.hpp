@@ -47,10 +47,11 @@ struct run_ending {
     std::string out;
     std::string err;
 };
-// Writes a run's closing words, each to its stream.
-inline void say_closing_words(const run_ending& ending) noexcept
+// Writes a run's closing words, each to its stream: those for standard
+// output to the console, the stream that shows the console text.
+inline void say_closing_words(const run_ending& ending, std::FILE* console) noexcept
 {
-    std::fputs(ending.out.c_str(), stdout);
+    std::fputs(ending.out.c_str(), console);
     std::fputs(ending.err.c_str(), stderr);
 }
 
@@ -59,6 +60,10 @@ inline void say_closing_words(const run_ending& ending) noexcept
 // The descriptors of standard input and standard output.
 int standard_input() noexcept;
 int standard_output() noexcept;
+// The descriptor of standard output, to write a table's bytes to as they
+// are (in binary mode on Windows, where the runtime would add a carriage
+// return to each line end).
+int standard_output_for_bytes() noexcept;
 // Opens a file for reading. Returns its descriptor, or -1 when it cannot be
 // opened; a folder gives -1 with EISDIR.
 int open_for_reading(const std::string& path) noexcept;
@@ -213,8 +218,8 @@ std::vector<std::string> command_line(int argc, char** argv);
 // Makes the console show UTF-8 text as such, where that needs saying.
 void prepare_console() noexcept;
 // Ends the run as closed says, the new file removed, when writing to the
-// console failed because its pipe was closed: where no signal does so
-// already.
+// console (the stream that shows the console text) failed because its pipe
+// was closed: where no signal does so already.
 void end_if_console_pipe_broken(std::FILE* console, const run_ending& closed) noexcept;
 // Opens the null device on each of the standard descriptors that is closed,
 // so that no file opened later takes its number.
@@ -257,8 +262,8 @@ bool suggests_windows_commands() noexcept;
 // A signal the caller had ignored (as nohup does) stays ignored, but for a
 // broken pipe, which the console's reader sends. Where the console's user
 // ends the run without a signal (Ctrl-C on Windows), it ends as
-// interrupted says.
-void remove_file_on_ending_signals(const run_ending& interrupted);
+// interrupted says, its closing words on the console given.
+void remove_file_on_ending_signals(const run_ending& interrupted, std::FILE* console);
 // Names the file those signals remove, or none for nullptr. The text must
 // live until it is replaced.
 void set_file_to_remove(const char* path) noexcept;
