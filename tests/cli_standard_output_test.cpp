@@ -169,10 +169,14 @@ TEST_F(StandardOutput, FailedRunsSayWhyOnStandardError)
          "error: 1000001 data columns are more than the 1000000 this tool takes\nqorvalen: argument 4 asks for "
          "1000001 data columns; a table holds at most 1000000\n",
          false},
-        // The shell empties the input, which is then refused as the output.
-        {"cp in.txt table.txt; \"$QORVALEN\" table.txt - >table.txt", 3,
-         "error: output file - is the input file; nothing was written\nqorvalen: cannot write '(standard output)': "
-         "it is the input file, table.txt, under another name\n",
+        // The shell empties the input, which is then refused as the output;
+        // Wine gives no identity for the file standard output goes to, so
+        // there the input is read, and it is empty.
+        {"cp in.txt table.txt; \"$QORVALEN\" table.txt - >table.txt",
+         test_support::testing_windows_program() ? 2 : 3,
+         test_support::shell_text("error: output file - is the input file; nothing was written\nqorvalen: cannot "
+                                  "write '(standard output)': it is the input file, table.txt, under another name\n",
+                                  "error reading input file\nqorvalen: cannot read 'table.txt': the input is empty\n"),
          false},
         {"gzip -c long.txt | head -c 40000 >long.txt.gz; \"$QORVALEN\" long.txt.gz - | cat >table.txt; "
          "exit ${PIPESTATUS[0]}",

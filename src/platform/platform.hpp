@@ -60,10 +60,6 @@ inline void say_closing_words(const run_ending& ending, std::FILE* console) noex
 // The descriptors of standard input and standard output.
 int standard_input() noexcept;
 int standard_output() noexcept;
-// The descriptor of standard output, to write a table's bytes to as they
-// are (in binary mode on Windows, where the runtime would add a carriage
-// return to each line end).
-int standard_output_for_bytes() noexcept;
 // Opens a file for reading. Returns its descriptor, or -1 when it cannot be
 // opened; a folder gives -1 with EISDIR.
 int open_for_reading(const std::string& path) noexcept;
@@ -144,8 +140,9 @@ bool follow_links(const std::string& path, std::string& target);
 
 // 3. Writing files.
 
-// Writes all the bytes, however the system splits them. Returns false when
-// a write failed.
+// Writes all the bytes as they are, however the system splits them: on
+// Windows past the runtime's text mode, so that standard output, in it,
+// takes a table's CR LF undoubled. Returns false when a write failed.
 bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept;
 // Opens an existing file for writing, without emptying it. Returns its
 // descriptor or -1.

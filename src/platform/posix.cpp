@@ -99,11 +99,6 @@ int standard_output() noexcept
     return STDOUT_FILENO;
 }
 
-int standard_output_for_bytes() noexcept
-{
-    return STDOUT_FILENO;
-}
-
 int open_for_reading(const std::string& path) noexcept
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

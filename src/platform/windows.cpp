@@ -114,7 +114,8 @@ void set_errno_from_system() noexcept
         errno = EEXIST;
         break;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: // the pipe's reader has closed it
+    case ERROR_NO_DATA:             // the pipe's reader has closed it
+    case ERROR_PIPE_NOT_CONNECTED: // so Wine says it of a POSIX pipe
         errno = EPIPE;
         break;
     default:
@@ -204,13 +205,6 @@ int standard_input() noexcept
 
 int standard_output() noexcept
 {
-    return 1;
-}
-
-int standard_output_for_bytes() noexcept
-{
-    // The table's line ends are its own: CR LF already, not to be doubled.
-    _setmode(1, _O_BINARY);
     return 1;
 }
 

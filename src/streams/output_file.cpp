@@ -91,7 +91,7 @@ std::optional<platform::failure> output_file::open(const std::string& path)
 void output_file::open_standard_output(const std::string& name)
 {
     path_ = name;
-    descriptor_ = platform::standard_output_for_bytes();
+    descriptor_ = platform::standard_output();
     emptied_ = false;
 }
 
