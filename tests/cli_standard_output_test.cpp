@@ -205,6 +205,36 @@ TEST_F(StandardOutput, FailedRunsSayWhyOnStandardError)
     }
 }
 
+// A failed write of the table, or of the console text on standard error,
+// is a write error (status 5); the console text lost leaves the table
+// whole.
+TEST_F(StandardOutput, FailedWritesAreWriteErrors)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    write_file(folder / "in.txt", table);
+    ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
+    const struct {
+        const char* command;
+        std::string err;
+        std::string table; // what table.txt holds
+    } cases[] = {
+        {"\"$QORVALEN\" in.txt - >/dev/full; status=$?; : >table.txt; exit $status",
+         banner + "3 columns \nerror writing file -\nqorvalen: cannot write '(standard output)': No space left on "
+                  "device\n",
+         ""},
+        {"\"$QORVALEN\" in.txt - 2>/dev/full >table.txt", "", read_file(folder / "expected.txt")},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_shell(c.command, folder.path());
+        EXPECT_EQ(run.status, 5) << c.command;
+        EXPECT_EQ(run.out, "") << c.command;
+        EXPECT_EQ(run.err, c.err) << c.command;
+        EXPECT_EQ(read_file(folder / "table.txt"), c.table) << c.command;
+    }
+}
+
 // A reader that goes away ends the run by SIGPIPE, as a closed console pipe
 // does (with its status on Windows), and leaves nothing else behind.
 TEST_F(StandardOutput, ReaderThatGoesAwayEndsTheRun)
