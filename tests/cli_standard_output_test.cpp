@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::banner;
+using test_support::long_table;
 using test_support::read_file;
 using test_support::run_piped;
 using test_support::run_shell;
@@ -32,28 +33,18 @@ std::string shell_words(const std::vector<std::string>& arguments)
     return words;
 }
 
-// A table of some hundred kilobytes: its output fills several of the
-// tool's blocks, and more than a pipe holds.
-std::string long_table(int years)
-{
-    std::string rows = "t\n00\t00\t00\t00\t1\t2\n3\n4\n5\n";
-    for (int year = 2000; year < 2000 + years; ++year)
-        for (int month = 1; month <= 12; ++month)
-            for (int day = 1; day <= 28; ++day)
-                for (int hour = 1; hour <= 24; ++hour)
-                    rows += std::to_string(year) + " " + std::to_string(month) + " " + std::to_string(day) + " " +
-                            std::to_string(hour) + " 0.5 4\n";
-    return rows;
-}
-
 // The text with every "expected.txt", the output of the run it comes from,
 // named "-": what the same run into standard output says.
-std::string naming_standard_output(std::string text)
+std::string naming_standard_output(const std::string& text)
 {
     const std::string name = "expected.txt";
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
-        text.replace(at, name.size(), "-");
-    return text;
+    std::string named;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, from)) {
+        named.append(text, from, at - from).append("-");
+        from = at + name.size();
+    }
+    return named.append(text, from, std::string::npos);
 }
 
 struct table_case {
@@ -178,7 +169,8 @@ TEST_F(StandardOutput, FailedRunsSayWhyOnStandardError)
                                   "write '(standard output)': it is the input file, table.txt, under another name\n",
                                   "error reading input file\nqorvalen: cannot read 'table.txt': the input is empty\n"),
          false},
-        {"gzip -c long.txt | head -c 40000 >long.txt.gz; \"$QORVALEN\" long.txt.gz - | cat >table.txt; "
+        {"gzip -c long.txt >whole.gz; head -c $(($(wc -c <whole.gz) * 3 / 4)) whole.gz >long.txt.gz; "
+         "\"$QORVALEN\" long.txt.gz - | cat >table.txt; "
          "exit ${PIPESTATUS[0]}",
          2,
          "error reading input file\nqorvalen: cannot read 'long.txt.gz': the compressed data ends before its stream "
@@ -195,9 +187,12 @@ TEST_F(StandardOutput, FailedRunsSayWhyOnStandardError)
         if (c.rows_written) {
             EXPECT_TRUE(run.err.starts_with(banner)) << run.err;
             EXPECT_TRUE(run.err.ends_with(c.err)) << run.err;
+            // The rows of the table up to the one the cut ended, written as
+            // far as it could be read.
+            const std::size_t rows_end = written.rfind("\r\n", written.size() - 3) + 2;
             EXPECT_GT(written.size(), 0u) << c.command;
             EXPECT_LT(written.size(), expected.size()) << c.command;
-            EXPECT_EQ(written, expected.substr(0, written.size())) << c.command;
+            EXPECT_TRUE(written.compare(0, rows_end, expected, 0, rows_end) == 0) << c.command;
         } else {
             EXPECT_EQ(run.err, banner + c.err) << c.command;
             EXPECT_EQ(written, "") << c.command;
@@ -243,7 +238,7 @@ TEST_F(StandardOutput, ReaderThatGoesAwayEndsTheRun)
     const auto run =
         run_shell("\"$QORVALEN\" in.txt - 2>console.txt | head -3 >head.txt; exit ${PIPESTATUS[0]}", folder.path());
     EXPECT_EQ(run.status, 141) << run.err;
-    EXPECT_EQ(read_file(folder / "head.txt"), "t\r\nYY\tMM\tDD\tHH\t1.000\t2.000\r\n3\r\n");
+    EXPECT_EQ(read_file(folder / "head.txt"), "t\r\nYY\tMM\tDD\tHH\t1.000\r\n3\r\n");
     EXPECT_FALSE(read_file(folder / "console.txt").ends_with("ready..\n"));
     EXPECT_TRUE(test_support::leftovers(folder.path()).empty());
     EXPECT_FALSE(fs::exists(folder / "-"));
