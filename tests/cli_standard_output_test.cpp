@@ -60,10 +60,7 @@ void PrintTo(const table_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class StandardOutputTables : public testing::TestWithParam<table_case> {
-protected:
-    temp_folder folder;
-};
+class StandardOutputTables : public testing::TestWithParam<table_case> {};
 
 // Into a pipe, into a file that standard output goes to (emptied or
 // appended to by the shell), and from a pipe as well: standard output holds
@@ -72,6 +69,7 @@ protected:
 TEST_P(StandardOutputTables, HoldTheTableAloneAsTheFileDoes)
 {
     const table_case& c = GetParam();
+    temp_folder folder;
     write_file(folder / "in.txt", c.input);
     std::vector<std::string> named = {"in.txt", "expected.txt"};
     named.insert(named.end(), c.arguments.begin(), c.arguments.end());
