@@ -530,7 +530,8 @@ std::optional<run_failure> finish(run_state& run, const header_findings& header,
         run.output.finish() ? run.destination.commit()
                             : platform::failure{"write", output_name(run), run.output.error(), {}};
     // Standard output's reader that went away ends the run as the console's
-    // does: by SIGPIPE, or where there is none (Windows) with its status.
+    // does: SIGPIPE has ended it already where there is one; on Windows the
+    // write failed.
     if (cause && cause->error == EPIPE && run.output_path == standard_output_path)
         return run_failure{run_step::console_closed, "", {}};
     if (cause)

@@ -114,7 +114,7 @@ void set_errno_from_system() noexcept
         errno = EEXIST;
         break;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:             // the pipe's reader has closed it
+    case ERROR_NO_DATA:            // the pipe's reader has closed it
     case ERROR_PIPE_NOT_CONNECTED: // so Wine says it of a POSIX pipe
         errno = EPIPE;
         break;
