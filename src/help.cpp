@@ -18,7 +18,9 @@ void print_help(std::FILE* console)
         "  runoff_file[mm/timestep]   the runoff table to read, plain or compressed (gzip,\n"
         "                             bzip2, xz, zstd); - reads standard input\n"
         "  inverse runoff             the table to write; created, or replaced when the\n"
-        "                             run ends with status 0 or 4 (others leave it alone)\n"
+        "                             run ends with status 0 or 4 (others leave it alone);\n"
+        "                             - writes standard output (and the console text to\n"
+        "                             standard error)\n"
         "  headrows                   number of header rows (def=auto: 5)\n"
         "  number of data columns     value columns after the four date fields; taken only\n"
         "                             when all four arguments are given, otherwise\n"
@@ -53,7 +55,7 @@ void print_help(std::FILE* console)
         "     header rows; bytes after the last gzip member or bzip2 stream\n"
         "     (trailing garbage) were not read; or a byte 26 ended the table\n"
         "     before more than white space\n"
-        "  5  writing the output or the report on standard output failed\n",
+        "  5  writing the output or the console text failed\n",
         console);
 }
 

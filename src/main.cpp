@@ -38,8 +38,10 @@ constexpr std::int32_t default_headrows = 5;
 // command line, refused before any file is touched.
 constexpr std::int32_t max_column_count = 1'000'000;
 
-// The input path that names standard input.
+// The input path that names standard input, and the output path that
+// names standard output.
 constexpr std::string_view standard_input_path = "-";
+constexpr std::string_view standard_output_path = "-";
 
 // Everything the run holds, created at its start and released at its end.
 struct run_state {
@@ -52,6 +54,7 @@ struct run_state {
     text_input input; // reads file
     output_file destination; // where the output is written until it takes its name
     text_output output;
+    std::FILE* console = stdout; // where the console text goes
     bool console_is_terminal = false;
     run_settings settings;
     column_scan scan; // how the columns were counted, when they were
@@ -61,12 +64,15 @@ struct run_state {
     std::string piped_command; // the command line, reading standard input, for the hints
 };
 
-void print_text(std::string_view text)
+// Returns where the console text goes: standard error when the table goes
+// to standard output, so that nothing but the table's bytes reaches it;
+// else standard output.
+std::FILE* console_of(int argc, char** argv)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    return argc > 2 && argv[2] == standard_output_path ? stderr : stdout;
 }
 
-// Returns text as standard output shows it: on a terminal with its control
+// Returns text as the console shows it: on a terminal with its control
 // bytes but tabs and line ends as \xHH, so that a table or a file name
 // cannot send the terminal commands; into a file or a pipe as it is.
 std::string console_text(const run_state& run, std::string_view text)
@@ -78,6 +84,12 @@ std::string console_text(const run_state& run, std::string_view text)
 std::string input_name(const run_state& run)
 {
     return run.input_path == standard_input_path ? "(standard input)" : run.input_path;
+}
+
+// Returns how the output is named in messages.
+std::string output_name(const run_state& run)
+{
+    return run.output_path == standard_output_path ? "(standard output)" : run.output_path;
 }
 
 // A failure of the input, with the line standard output shows for it.
@@ -275,6 +287,27 @@ std::optional<run_failure> refuse_binary_or_wide_text(run_state& run)
     return input_failure(run, "", reason);
 }
 
+// Prepares to write the output a path names, as its status tells it.
+std::optional<run_failure> open_named_output(run_state& run, const platform::file_status& output_status)
+{
+    // The file standard output goes to would have the console text written
+    // over the table, or the table put in its place under the console text:
+    // only a pipe takes both, one after the other.
+    const bool output_is_console = output_status.same_file_as(platform::status_of(platform::standard_output()));
+    if (output_is_console && output_status.kind != platform::file_kind::pipe)
+        return output_open_failure(run, platform::failure{"write", run.output_path, 0,
+                                                          "it is the file standard output goes to, where the console "
+                                                          "text would write over the table; send standard output "
+                                                          "elsewhere"});
+    if (std::optional<platform::failure> cause = run.destination.open(run.output_path))
+        return output_open_failure(run, naming_missing_folder(*cause));
+    if (output_is_console)
+        std::fprintf(stderr, "qorvalen: warning: the inverse runoff table to write, \"%s\", is standard output; the "
+                             "console text goes there too, among the table's rows\n",
+                     printable(run.output_path).c_str());
+    return std::nullopt;
+}
+
 // Opens the input, then creates the output.
 std::optional<run_failure> open_files(run_state& run)
 {
@@ -295,8 +328,11 @@ std::optional<run_failure> open_files(run_state& run)
         return failed;
     // Writing the output in place would empty the input when it is the input,
     // under any name, and would feed the table back into a pipe read from.
+    const bool to_standard_output = run.output_path == standard_output_path;
     const platform::file_status input_status = platform::status_of(run.file.descriptor());
-    const platform::file_status output_status = platform::status_of(run.output_path);
+    const platform::file_status output_status = to_standard_output
+                                                    ? platform::status_of(platform::standard_output())
+                                                    : platform::status_of(run.output_path);
     if (input_status.same_file_as(output_status)) {
         std::string reason = "it is the input file";
         if (run.output_path != run.input_path)
@@ -304,31 +340,22 @@ std::optional<run_failure> open_files(run_state& run)
         return run_failure{run_step::output,
                            "error: output file " + console_text(run, run.output_path) +
                                " is the input file; nothing was written\n",
-                           platform::failure{"write", run.output_path, 0, reason}};
+                           platform::failure{"write", output_name(run), 0, reason}};
     }
     // An input on a disk whose identity the system does not give (as Wine
     // does not for an inherited standard input) may be an existing output:
     // that output is kept.
     if (input_status.kind == platform::file_kind::missing && output_status.kind == platform::file_kind::regular)
         return run_failure{run_step::output, "",
-                           platform::failure{"write", run.output_path, 0,
+                           platform::failure{"write", output_name(run), 0,
                                              "it may be the input file, " + printable(input_name(run)) +
                                                  ", whose identity the system does not give; nothing was written"}};
-    // The file standard output goes to would have the console text written
-    // over the table, or the table put in its place under the console text:
-    // only a pipe takes both, one after the other.
-    const bool output_is_console = output_status.same_file_as(platform::status_of(platform::standard_output()));
-    if (output_is_console && output_status.kind != platform::file_kind::pipe)
-        return output_open_failure(run, platform::failure{"write", run.output_path, 0,
-                                                          "it is the file standard output goes to, where the console "
-                                                          "text would write over the table; send standard output "
-                                                          "elsewhere"});
-    if (std::optional<platform::failure> cause = run.destination.open(run.output_path))
-        return output_open_failure(run, naming_missing_folder(*cause));
-    if (output_is_console)
-        std::fprintf(stderr, "qorvalen: warning: the inverse runoff table to write, \"%s\", is standard output; the "
-                             "console text goes there too, among the table's rows\n",
-                     printable(run.output_path).c_str());
+    // Standard output takes the table alone: the console text goes to
+    // standard error.
+    if (to_standard_output)
+        run.destination.open_standard_output(output_name(run));
+    else if (std::optional<run_failure> failed = open_named_output(run, output_status))
+        return failed;
     run.output.start(run.destination.descriptor(), run.destination.flushed_at_commit());
     return std::nullopt;
 }
@@ -406,7 +433,7 @@ std::optional<run_failure> read_command_line(run_state& run, int argc, char** ar
                                   : "the inverse runoff table to write is";
         return command_line_failure(usage_text, std::string(missing) + " missing; qorvalen --help says more");
     }
-    if (argv[2][0] == '-')
+    if (argv[2][0] == '-' && argv[2] != standard_output_path)
         std::fprintf(stderr, "qorvalen: warning: the inverse runoff table to write, \"%s\", begins with '-'; it is "
                              "taken as the name of a file, as no options follow the input\n",
                      printable(argv[2]).c_str());
@@ -415,7 +442,7 @@ std::optional<run_failure> read_command_line(run_state& run, int argc, char** ar
         warn_unless_whole_number(3, "the header row count", argv[3], run.headrows);
     }
     if (run.headrows == 0)
-        std::printf("%d header rows..\n\n", run.headrows);
+        std::fprintf(run.console, "%d header rows..\n\n", run.headrows);
     // The column count comes from the command line only with exactly four
     // arguments; otherwise it is counted in the second header row.
     run.columns_given = argument_count == 4;
@@ -449,9 +476,10 @@ void settle_column_count(run_state& run, const opening_lines& lines)
         run.column_count = run.scan.count;
         report_text = run.scan.word;
     }
-    std::printf("%d columns ", run.column_count);
-    print_text(console_text(run, report_text));
-    std::printf("\n");
+    const std::string report = console_text(run, report_text);
+    std::fprintf(run.console, "%d columns ", run.column_count);
+    std::fwrite(report.data(), 1, report.size(), run.console);
+    std::fputc('\n', run.console);
 }
 
 // Reads the input to its end where the rows did not, and closes it. Returns
@@ -496,29 +524,35 @@ std::optional<run_failure> finish(run_state& run, const header_findings& header,
         return run_failure{run_step::input, "error reading input file\n", std::move(cause)};
     // The progress marks go out first: a broken console pipe ends the run
     // here, by SIGPIPE, before the output takes its name.
-    std::fflush(stdout);
-    platform::end_if_console_pipe_broken(stdout, outcome_of(run_failure{run_step::console_closed, "", {}}, {}));
+    std::fflush(run.console);
+    platform::end_if_console_pipe_broken(run.console, outcome_of(run_failure{run_step::console_closed, "", {}}, {}));
     const std::optional<platform::failure> cause =
         run.output.finish() ? run.destination.commit()
-                            : platform::failure{"write", run.output_path, run.output.error(), {}};
+                            : platform::failure{"write", output_name(run), run.output.error(), {}};
+    // Standard output's reader that went away ends the run as the console's
+    // does: SIGPIPE has ended it already where there is one; on Windows the
+    // write failed.
+    if (cause && cause->error == EPIPE && run.output_path == standard_output_path)
+        return run_failure{run_step::console_closed, "", {}};
     if (cause)
         return run_failure{run_step::writing, "error writing file " + console_text(run, run.output_path) + "\n",
                            cause};
-    std::printf("ready..\n");
+    std::fputs("ready..\n", run.console);
     std::optional<platform::failure> console_failure;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
-        console_failure = platform::failure_of("write", "");
+    if (std::fflush(run.console) != 0 || std::ferror(run.console) != 0)
+        console_failure = platform::failure_of("write", run.console == stdout ? "standard output" : "standard error");
     print_warnings(found);
     if (console_failure)
         return run_failure{run_step::console, "", console_failure};
     return std::nullopt;
 }
 
-// Runs the tool on a command line, the table converted when nothing fails.
-// Returns why it failed, when it did; what it found goes to found.
+// Runs the tool on a command line, the table converted when nothing fails,
+// the console text on the run's console. Returns why it failed, when it
+// did; what it found goes to found.
 std::optional<run_failure> run_tool(run_state& run, int argc, char** argv, run_findings& found)
 {
-    run.console_is_terminal = platform::is_terminal(stdout);
+    run.console_is_terminal = platform::is_terminal(run.console);
     run.settings = read_settings();
     if (std::optional<run_failure> failed = read_command_line(run, argc, argv))
         return failed;
@@ -533,7 +567,7 @@ std::optional<run_failure> run_tool(run_state& run, int argc, char** argv, run_f
     run.input.restart();
     const header_findings header = copy_header_rows(run.input, run.output, run.headrows, run.column_count);
     const data_columns columns{run.column_count};
-    const progress_console console{stdout, run.console_is_terminal};
+    const progress_console console{run.console, run.console_is_terminal};
     const data_findings data = convert_data_rows(run.input, run.file, run.output, columns, console, run.settings.pool);
     return finish(run, header, data, found);
 }
@@ -555,16 +589,17 @@ int qorvalen_main(int argc, char** argv)
         print_version(stdout);
         return 0;
     }
-    // The banner as users know it, "timesteo" and the trailing blank kept on purpose.
-    std::printf("inverting specific runoffs from mm/timesteo into timesteps/mm \n");
-    platform::remove_file_on_ending_signals(outcome_of(run_failure{run_step::interrupted, "", {}}, {}));
-
     run_state run;
+    run.console = console_of(argc, argv);
+    // The banner as users know it, "timesteo" and the trailing blank kept on purpose.
+    std::fputs("inverting specific runoffs from mm/timesteo into timesteps/mm \n", run.console);
+    platform::remove_file_on_ending_signals(outcome_of(run_failure{run_step::interrupted, "", {}}, {}), run.console);
+
     run_findings found;
     const std::optional<run_failure> failed = run_tool(run, argc, argv, found);
     print_path_counts();
     const platform::run_ending ending = outcome_of(failed, found);
-    platform::say_closing_words(ending);
+    platform::say_closing_words(ending, run.console);
     return ending.status;
 }
 

@@ -34,7 +34,7 @@ std::string explanation(run_step step, const platform::failure& cause)
     if (step == run_step::command_line)
         return text + cause.reason() + "\n";
     if (step == run_step::console)
-        return text + "cannot " + cause.step + " the report to standard output: " + cause.reason() + "\n";
+        return text + "cannot " + cause.step + " the report to " + cause.file + ": " + cause.reason() + "\n";
     return text + "cannot " + cause.step + " '" + printable(cause.file) + "': " + cause.reason() + "\n";
 }
 

@@ -16,7 +16,7 @@ enum class run_step {
     input,          // opening or reading the input, or what it holds
     output,         // opening the output, or refusing it
     writing,        // writing the output, or giving it its name
-    console,        // writing the report to standard output
+    console,        // writing the report to the console
     interrupted,    // the console's user ended the run
     console_closed, // the console's pipe closed
 };

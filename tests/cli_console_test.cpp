@@ -48,7 +48,7 @@ TEST_F(Console, HelpAndVersion)
         EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
         // The second row's tabs and heading, and the byte 26 among the
         // causes of status 4, are named.
-        for (const char* part : {"headrows", "def=auto: 5", "- reads standard input", "CR LF", "exit status", "  5  ",
+        for (const char* part : {"headrows", "def=auto: 5", "- reads standard input", "- writes standard output", "CR LF", "exit status", "  5  ",
                                  "counted by tabs", "00\\t00\\t00\\t00\\t101", "or a byte 26 ended the table"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }

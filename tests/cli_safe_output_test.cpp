@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::banner;
+using test_support::long_table;
 using test_support::read_file;
 using test_support::run_shell;
 using test_support::run_tool;
@@ -34,20 +35,6 @@ using test_support::write_file;
 const std::string table = "title\n00\t00\t00\t00\t101\t102\nthird\nfourth\nfifth\n"
                           "2000 1 1 1 4 2\n2000 1 1 2 0.5 -1\n2000 1 2 1 64 2.56\n";
 const std::string old_output = "the table of an earlier run\n";
-
-// Hourly rows for many years: a table whose conversion takes a while and
-// prints thousands of progress marks.
-std::string long_table(int years)
-{
-    std::string rows = "t\n00\t00\t00\t00\t1\n3\n4\n5\n";
-    for (int year = 2000; year < 2000 + years; ++year)
-        for (int month = 1; month <= 12; ++month)
-            for (int day = 1; day <= 28; ++day)
-                for (int hour = 1; hour <= 24; ++hour)
-                    rows += std::to_string(year) + " " + std::to_string(month) + " " + std::to_string(day) + " " +
-                            std::to_string(hour) + " 0.5\n";
-    return rows;
-}
 
 class SafeOutput : public testing::Test {
 protected:

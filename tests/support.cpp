@@ -123,6 +123,18 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+std::string long_table(int years)
+{
+    std::string rows = "t\n00\t00\t00\t00\t1\n3\n4\n5\n";
+    for (int year = 2000; year < 2000 + years; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 28; ++day)
+                for (int hour = 1; hour <= 24; ++hour)
+                    rows += std::to_string(year) + " " + std::to_string(month) + " " + std::to_string(day) + " " +
+                            std::to_string(hour) + " 0.5\n";
+    return rows;
+}
+
 std::string read_file(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -68,6 +68,11 @@ private:
     std::filesystem::path path_;
 };
 
+// Hourly rows for many years, of one column: a table whose conversion takes
+// a while and prints thousands of progress marks, and whose output (about
+// 180 KB a year) fills many of the tool's blocks and more than a pipe holds.
+std::string long_table(int years);
+
 // Writes bytes to a file, replacing it.
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 // Returns a file's bytes.

@@ -47,10 +47,11 @@ struct run_ending {
     std::string out;
     std::string err;
 };
-// Writes a run's closing words, each to its stream.
-inline void say_closing_words(const run_ending& ending) noexcept
+// Writes a run's closing words, each to its stream: those for standard
+// output to the console, the stream that shows the console text.
+inline void say_closing_words(const run_ending& ending, std::FILE* console) noexcept
 {
-    std::fputs(ending.out.c_str(), stdout);
+    std::fputs(ending.out.c_str(), console);
     std::fputs(ending.err.c_str(), stderr);
 }
 
@@ -139,8 +140,9 @@ bool follow_links(const std::string& path, std::string& target);
 
 // 3. Writing files.
 
-// Writes all the bytes, however the system splits them. Returns false when
-// a write failed.
+// Writes all the bytes as they are, however the system splits them: on
+// Windows past the runtime's text mode, so that standard output, in it,
+// takes a table's CR LF undoubled. Returns false when a write failed.
 bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept;
 // Opens an existing file for writing, without emptying it. Returns its
 // descriptor or -1.
@@ -213,8 +215,8 @@ std::vector<std::string> command_line(int argc, char** argv);
 // Makes the console show UTF-8 text as such, where that needs saying.
 void prepare_console() noexcept;
 // Ends the run as closed says, the new file removed, when writing to the
-// console failed because its pipe was closed: where no signal does so
-// already.
+// console (the stream that shows the console text) failed because its pipe
+// was closed: where no signal does so already.
 void end_if_console_pipe_broken(std::FILE* console, const run_ending& closed) noexcept;
 // Opens the null device on each of the standard descriptors that is closed,
 // so that no file opened later takes its number.
@@ -257,8 +259,8 @@ bool suggests_windows_commands() noexcept;
 // A signal the caller had ignored (as nohup does) stays ignored, but for a
 // broken pipe, which the console's reader sends. Where the console's user
 // ends the run without a signal (Ctrl-C on Windows), it ends as
-// interrupted says.
-void remove_file_on_ending_signals(const run_ending& interrupted);
+// interrupted says, its closing words on the console given.
+void remove_file_on_ending_signals(const run_ending& interrupted, std::FILE* console);
 // Names the file those signals remove, or none for nullptr. The text must
 // live until it is replaced.
 void set_file_to_remove(const char* path) noexcept;

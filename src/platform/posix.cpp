@@ -729,7 +729,7 @@ void leave_ending_signals_to_the_main_thread() noexcept
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void remove_file_on_ending_signals(const run_ending&)
+void remove_file_on_ending_signals(const run_ending&, std::FILE*)
 {
     // A signal ends the run, with the status a shell shows for it.
     for (const int signal_number : ending_signals) {

@@ -114,7 +114,8 @@ void set_errno_from_system() noexcept
         errno = EEXIST;
         break;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: // the pipe's reader has closed it
+    case ERROR_NO_DATA:            // the pipe's reader has closed it
+    case ERROR_PIPE_NOT_CONNECTED: // so Wine says it of a POSIX pipe
         errno = EPIPE;
         break;
     default:
@@ -703,14 +704,15 @@ namespace {
 std::atomic<const char*> file_to_remove{nullptr};
 std::mutex ending_lock; // held while the file to remove and the disk change together
 run_ending interrupted_ending; // set before the handler below is
+std::FILE* interrupted_console = stdout; // where it says its closing words
 
-// Says the closing words of a run and ends it with its status. The process
-// ends here: the main thread may be waiting in a read, and Windows ends the
-// process anyway when a close event's handler returns.
-[[noreturn]] void end_as(const run_ending& ending) noexcept
+// Says the closing words of a run on the console and ends it with its
+// status. The process ends here: the main thread may be waiting in a read,
+// and Windows ends the process anyway when a close event's handler returns.
+[[noreturn]] void end_as(const run_ending& ending, std::FILE* console) noexcept
 {
-    say_closing_words(ending);
-    std::fflush(stdout);
+    say_closing_words(ending, console);
+    std::fflush(console);
     ExitProcess(static_cast<UINT>(ending.status));
 }
 
@@ -721,7 +723,7 @@ BOOL WINAPI remove_and_end_on_control(DWORD)
     std::lock_guard<std::mutex> held(ending_lock);
     if (const char* path = file_to_remove.load())
         DeleteFileW(system_path(path).c_str());
-    end_as(interrupted_ending);
+    end_as(interrupted_ending, interrupted_console);
 }
 
 extern "C" void remove_and_abort(int signal_number)
@@ -738,9 +740,10 @@ extern "C" void remove_and_abort(int signal_number)
 // others do.
 void leave_ending_signals_to_the_main_thread() noexcept {}
 
-void remove_file_on_ending_signals(const run_ending& interrupted)
+void remove_file_on_ending_signals(const run_ending& interrupted, std::FILE* console)
 {
     interrupted_ending = interrupted;
+    interrupted_console = console;
     SetConsoleCtrlHandler(remove_and_end_on_control, TRUE);
     std::signal(SIGABRT, remove_and_abort);
     std::signal(SIGTERM, remove_and_abort);
@@ -758,7 +761,7 @@ void end_if_console_pipe_broken(std::FILE* console, const run_ending& closed) no
     if (std::ferror(console) && (errno == EPIPE || errno == EINVAL)) {
         if (const char* path = file_to_remove.load())
             DeleteFileW(system_path(path).c_str());
-        end_as(closed);
+        end_as(closed, console);
     }
 }
 

@@ -88,9 +88,16 @@ std::optional<platform::failure> output_file::open(const std::string& path)
     return std::nullopt;
 }
 
+void output_file::open_standard_output(const std::string& name)
+{
+    path_ = name;
+    descriptor_ = platform::standard_output();
+    emptied_ = false;
+}
+
 std::optional<platform::failure> output_file::begin()
 {
-    if (replacing_ || platform::status_of(descriptor_).kind != platform::file_kind::regular ||
+    if (replacing_ || !emptied_ || platform::status_of(descriptor_).kind != platform::file_kind::regular ||
         platform::empty_file(descriptor_))
         return std::nullopt;
     return platform::failure_of("open", path_);

@@ -15,7 +15,7 @@ namespace qorvalen {
 // a replacement cannot serve (the output is no regular file, has more than
 // one name, its folder takes no new file, or keeps its name for another
 // user) the output itself is written, as it is emptied when the writing
-// begins.
+// begins. Standard output is written as it stands.
 class output_file {
 public:
     output_file() = default;
@@ -26,6 +26,9 @@ public:
     // Prepares to write the file named path; nothing under that name changes
     // yet. Returns why it cannot be written, when it cannot.
     std::optional<platform::failure> open(const std::string& path);
+    // Prepares to write standard output, named so in messages: in place and
+    // from where it stands, never emptied, as a shell's > or >> left it.
+    void open_standard_output(const std::string& name);
     // The descriptor to write the table to.
     int descriptor() const noexcept { return descriptor_; }
     // Tells whether what is written is flushed to disk before it takes the
@@ -47,6 +50,7 @@ private:
     int descriptor_ = -1;
     std::string target_;       // the file the output's name stands for, links followed
     bool replacing_ = false;   // writing a new file beside it, not the output in place
+    bool emptied_ = true;      // written in place, it is emptied first
     std::string replacement_;  // the new file's path, or empty while it has none
 };
 
