@@ -106,7 +106,8 @@ platform::failure naming_missing_folder(platform::failure cause)
     if (windows)
         std::replace(made.begin(), made.end(), '/', '\\');
     cause.words = "the folder '" + printable(folder) + "' does not exist; make it first: " +
-                  (windows ? "mkdir " : "mkdir -p ") + printable(platform::shell_quoted(made));
+                  printable(windows ? "mkdir " + platform::shell_quoted(made)
+                                    : "mkdir -p " + platform::shell_quoted_path(made));
     return cause;
 }
 
@@ -131,7 +132,7 @@ std::string converting_input(const run_state& run, std::string_view converter, s
     if (run.input_path == standard_input_path)
         command.insert(0, "... | ");
     else
-        command.append(" ").append(platform::shell_quoted(run.input_path));
+        command.append(" ").append(platform::shell_quoted_path(run.input_path));
     if (!member.empty())
         command.append(" ").append(platform::shell_quoted(member));
     return command;

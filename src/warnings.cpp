@@ -53,7 +53,7 @@ std::string fixing_command(const run_findings& found, std::initializer_list<fix_
     std::string command = found.input_path == standard_input ? "... | " : "";
     const std::string* path = &found.input_path; // the later steps read the earlier ones' text
     if (!found.decompressing.empty() && found.input_path != standard_input) {
-        command.append(found.decompressing).append(" ").append(platform::shell_quoted(found.input_path)).append(" | ");
+        command.append(found.decompressing).append(" ").append(platform::shell_quoted_path(found.input_path)).append(" | ");
         path = &standard_input;
     }
     for (const fix_step& step : steps) {

@@ -637,6 +637,53 @@ TEST_F(Irregular, SecondRowFixReadsTheOwnOutputBack)
                                                           "2000\t1\t1\t3\t2.00000\t1.00000\t0\r\n");
 }
 
+// A file or folder whose name begins with '-' is named in a hint's command
+// as ./NAME, which the command cannot take for one of its options: each
+// command, run as printed, then does its work.
+TEST_F(Irregular, HintCommandsTakeNamesThatBeginWithADash)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the hints' commands are for a POSIX shell");
+    std::string wide_text;
+    for (const char c : header_in + rows_in)
+        wide_text.append(1, c).append(1, '\0');
+    const struct {
+        const char* name;
+        std::string input;                   // the bytes of -in.txt
+        std::string output;                  // the output argument
+        int status;
+        std::string command;                 // the hint's command, as printed
+        std::string fixed;                   // the output once it has run
+    } cases[] = {
+        {"DecimalComma", header_in + "2000 1 1 2 4,5 5 8\n", "out.txt", 4,
+         "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g' ./-in.txt | qorvalen - out.txt",
+         header_out + "2000\t1\t1\t2\t0.22222\t0.20000\t0.12500\r\n"},
+        {"WideText", wide_text, "out.txt", 2, "iconv -f UTF-16LE -t UTF-8 ./-in.txt | qorvalen - out.txt",
+         header_out + rows_out},
+        // The folder made, the tool writes the table there.
+        {"MissingFolder", header_in + rows_in, "-new/out.txt", 3, "mkdir -p ./-new", header_out + rows_out},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / "-in.txt", c.input);
+        const auto run = run_tool({"-in.txt", c.output}, folder.path());
+        EXPECT_EQ(run.status, c.status) << c.name;
+        // The warning that the output's name begins with '-' comes first.
+        const std::string err = run.err.substr(c.output.starts_with('-') ? run.err.find('\n') + 1 : 0);
+        const std::string line = err.substr(0, err.find('\n'));
+        const std::string command = line.substr(line.rfind(": ") + 2);
+        EXPECT_EQ(command, c.command) << c.name << ": " << run.err;
+        const std::string tool = "| qorvalen -";
+        std::string runnable = command;
+        if (const std::size_t at = runnable.find(tool); at != std::string::npos)
+            runnable.replace(at, tool.size(), "| \"$QORVALEN\" -");
+        const auto fixed = run_shell(runnable, folder.path());
+        EXPECT_EQ(fixed.status, 0) << c.name << ": " << fixed.err;
+        if (c.status == 3) {
+            EXPECT_EQ(run_tool({"-in.txt", c.output}, folder.path()).status, 0) << c.name;
+        }
+        EXPECT_EQ(read_file(folder / c.output), c.fixed) << c.name;
+    }
+}
+
 TEST_F(Irregular, LostReportIsAWriteError)
 {
     SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
