@@ -75,6 +75,26 @@ std::string quoted(std::string_view text)
     return result;
 }
 
+// Counts the fields, runs of characters other than white space, in text.
+std::int64_t field_starts(std::string_view text)
+{
+    std::int64_t starts = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        starts += !is_white_space(text[at]) && (at == 0 || is_white_space(text[at - 1]));
+    return starts;
+}
+
+// The command that writes the second header row's date heading as 00s and
+// parts its fields by tabs, after ": ". It writes the 00s over the row's
+// first four fields and keeps the rest: a row of four or fewer, such as one
+// parted by ';', would lose its catchments to it, and gets none.
+std::string second_row_fix(const run_findings& found)
+{
+    if (field_starts(found.second_row) <= 4)
+        return {};
+    return ": " + fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
+}
+
 // The header rows: a second row that is no numbers, too few rows, no data.
 void warn_about_header(const run_findings& found)
 {
@@ -84,8 +104,8 @@ void warn_about_header(const run_findings& found)
              "the second header row does not begin with four numbers (" + quoted(header.date_stop.text) +
                  " is no number), so its " + counted(found.column_count, "column value") +
                  (found.column_count == 1 ? " was" : " were") + " written as 0.000; begin it with " +
-                 date_heading_as_written + ", then the catchments' numbers, separated by tabs: " +
-                 fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}}));
+                 date_heading_as_written + ", then the catchments' numbers, separated by tabs" +
+                 second_row_fix(found));
     if (header.rows_found < found.headrows) {
         warn(found, 0,
              "the input ends after " + std::to_string(header.rows_found) + " of the " +
@@ -116,15 +136,6 @@ void warn_about_run_on_rows(const run_findings& found)
          std::string(header.count > 0 ? "the second header row" : "the row") + " holds only " +
              std::to_string(first.first_fields) + " of its " + counted(found.column_count, "value") +
              " on its line, so it runs onto the next line, the rest of which is dropped" + hint);
-}
-
-// Counts the fields, runs of characters other than white space, in text.
-std::int64_t field_starts(std::string_view text)
-{
-    std::int64_t starts = 0;
-    for (std::size_t at = 0; at < text.size(); ++at)
-        starts += !is_white_space(text[at]) && (at == 0 || is_white_space(text[at - 1]));
-    return starts;
 }
 
 // Tells whether blanks rather than tabs part fields of text.
@@ -187,8 +198,7 @@ void warn_about_left_over_fields(const run_findings& found)
         if (blanks)
             where += "the fields past it are counted by tabs, not blanks";
         fix = std::string("begin the row with ") + date_heading_as_written +
-              " and part the catchments' numbers by tabs: " +
-              fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
+              " and part the catchments' numbers by tabs" + second_row_fix(found);
     }
     warn(found, left_over.first_line,
          holds + ": " + where +

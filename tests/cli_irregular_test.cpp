@@ -217,6 +217,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 3 "
                        "column values were written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
                        "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n", 0},
+    // A second row parted by ';' holds no fields past its first four that
+    // the command writing 00s over them would keep: it gets no command.
+    irregular_case{"SecondRowPartedBySemicolons", "title\n00;00;00;00;101;102;103\nthird\nfourth\nfifth\n" + rows_in,
+                   {}, "title\r\nYY\tMM\tDD\tHH\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
+                   "1 columns \n",
+                   w + ":2: the second header row does not begin with four numbers (\";00;00;00;101;102;103\" is no "
+                       "number), so its 1 column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then "
+                       "the catchments' numbers, separated by tabs\n" +
+                       w + ":6: the row holds 3 values, of which only the first 1 was converted: the second header "
+                       "row holds only 1 tab-separated column field past its date heading: the first 12 characters, "
+                       "\"00;00;00;00;\", were taken as the date heading; give the number of data columns as the "
+                       "fourth argument (qorvalen in.txt out.txt 5 3) or begin the row with 00\\t00\\t00\\t00\\t and "
+                       "part the catchments' numbers by tabs\n" +
+                       w + ": lines with fields that were not converted: 2\n", 0},
 
     // More header rows than the file holds: nothing is converted.
     irregular_case{"HeaderRowsBeyondTheFile", header_in + rows_in, {"1000000"},
