@@ -205,7 +205,9 @@ std::optional<run_failure> read_compressed_input(run_state& run)
     if (format->kind && can_decode(*format->kind)) {
         run.file.decompress(*format->kind, run.settings.block_bytes);
         const bool windows = platform::suggests_windows_commands();
-        run.decompressing = (windows ? format->decompress_on_windows : format->decompress).by_name;
+        const decompressing_commands& commands = windows ? format->decompress_on_windows : format->decompress;
+        const char* decompressing = run.input_path == standard_input_path ? commands.from_pipe : commands.by_name;
+        run.decompressing = decompressing != nullptr ? decompressing : "";
         run.decompressed_from = format;
         return std::nullopt;
     }
@@ -267,9 +269,10 @@ std::optional<run_failure> refuse_binary_or_wide_text(run_state& run)
     const char* encoding = wide_text_encoding_of(first);
     if (encoding == nullptr)
         return std::nullopt;
+    const text_source source = text_for_fixing(run.input_path, run.decompressing);
     const std::string converting =
-        (run.input_path == standard_input_path ? "... | " : "") +
-        platform::text_fix_command(platform::text_fix::wide_text_to_utf8, encoding, run.headrows, run.input_path);
+        source.command +
+        platform::text_fix_command(platform::text_fix::wide_text_to_utf8, encoding, run.headrows, source.path);
     std::string reason = "it is ";
     reason.append(encoding).append(" text, not the bytes of a table; convert it first: ");
     reason.append(printable(suggested_command(run, converting)));

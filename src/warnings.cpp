@@ -39,6 +39,9 @@ std::string quoted_with_tabs(std::string_view text)
     return shown + '"';
 }
 
+// How a command names standard input, as this tool's first argument does.
+const std::string standard_input_path = "-";
+
 // A fix to a table's text, with the separator or marker it is about.
 struct fix_step {
     platform::text_fix fix;
@@ -49,18 +52,13 @@ struct fix_step {
 // converts the result with this run's arguments.
 std::string fixing_command(const run_findings& found, std::initializer_list<fix_step> steps)
 {
-    static const std::string standard_input = "-";
-    std::string command = found.input_path == standard_input ? "... | " : "";
-    const std::string* path = &found.input_path; // the later steps read the earlier ones' text
-    if (!found.decompressing.empty() && found.input_path != standard_input) {
-        command.append(found.decompressing).append(" ").append(platform::shell_quoted_path(found.input_path)).append(" | ");
-        path = &standard_input;
-    }
+    text_source source = text_for_fixing(found.input_path, found.decompressing);
     for (const fix_step& step : steps) {
-        command.append(platform::text_fix_command(step.fix, step.text, found.headrows, *path)).append(" | ");
-        path = &standard_input;
+        source.command.append(platform::text_fix_command(step.fix, step.text, found.headrows, source.path));
+        source.command.append(" | ");
+        source.path = standard_input_path; // the later steps read the earlier ones' text
     }
-    return printable(command.append(found.piped_command));
+    return printable(source.command.append(found.piped_command));
 }
 
 // How the second header row's date heading is written so that the columns
@@ -330,6 +328,20 @@ void print_total(const run_findings& found, const char* what, std::int64_t count
 }
 
 } // namespace
+
+text_source text_for_fixing(const std::string& input_path, const std::string& decompressing)
+{
+    const bool piped = input_path == standard_input_path;
+    text_source source{piped ? "... | " : "", input_path};
+    if (!decompressing.empty()) {
+        source.command.append(decompressing);
+        if (!piped)
+            source.command.append(" ").append(platform::shell_quoted_path(input_path));
+        source.command.append(" | ");
+        source.path = standard_input_path;
+    }
+    return source;
+}
 
 void print_warnings(const run_findings& found)
 {
