@@ -217,6 +217,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 3 "
                        "column values were written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
                        "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n", 0},
+    // One catchment past the heading, which the command keeps.
+    irregular_case{"HeadingOfOneCatchmentAsSecondRow", "title\nYY\tMM\tDD\tHH\t101\nthird\nfourth\nfifth\n"
+                   "2000 1 1 2 4\n2000 1 1 3 2\n",
+                   {}, "title\r\nYY\tMM\tDD\tHH\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
+                   "1 columns \n",
+                   w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 1 "
+                       "column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n", 0},
     // A second row parted by ';' holds no fields past its first four that
     // the command writing 00s over them would keep: it gets no command.
     irregular_case{"SecondRowPartedBySemicolons", "title\n00;00;00;00;101;102;103\nthird\nfourth\nfifth\n" + rows_in,
