@@ -133,6 +133,10 @@ std::string converting_input(const run_state& run, std::string_view converter, s
         command.insert(0, "... | ");
     else
         command.append(" ").append(platform::shell_quoted_path(run.input_path));
+    // A member that begins with '-' follows "--", which ends tar's and
+    // unzip's options.
+    if (member.starts_with('-'))
+        command.append(" --");
     if (!member.empty())
         command.append(" ").append(platform::shell_quoted(member));
     return command;

@@ -673,22 +673,33 @@ TEST_F(Irregular, HintCommandsTakeNamesThatBeginWithADash)
     const struct {
         const char* name;
         std::string input;                   // the bytes of -in.txt
+        std::string archive;                 // the archive that -in.txt is put in, or empty
+        std::string archiving;               // the command that puts it there
         std::string output;                  // the output argument
         int status;
         std::string command;                 // the hint's command, as printed
         std::string fixed;                   // the output once it has run
     } cases[] = {
-        {"DecimalComma", header_in + "2000 1 1 2 4,5 5 8\n", "out.txt", 4,
+        {"DecimalComma", header_in + "2000 1 1 2 4,5 5 8\n", "", "", "out.txt", 4,
          "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g' ./-in.txt | qorvalen - out.txt",
          header_out + "2000\t1\t1\t2\t0.22222\t0.20000\t0.12500\r\n"},
-        {"WideText", wide_text, "out.txt", 2, "iconv -f UTF-16LE -t UTF-8 ./-in.txt | qorvalen - out.txt",
+        {"WideText", wide_text, "", "", "out.txt", 2, "iconv -f UTF-16LE -t UTF-8 ./-in.txt | qorvalen - out.txt",
          header_out + rows_out},
         // The folder made, the tool writes the table there.
-        {"MissingFolder", header_in + rows_in, "-new/out.txt", 3, "mkdir -p ./-new", header_out + rows_out},
+        {"MissingFolder", header_in + rows_in, "", "", "-new/out.txt", 3, "mkdir -p ./-new", header_out + rows_out},
+        // A file of an archive is named after "--".
+        {"TarMember", header_in + rows_in, "in.tar", "tar cf in.tar -- -in.txt", "out.txt", 2,
+         "tar -xOf in.tar -- -in.txt | qorvalen - out.txt", header_out + rows_out},
+        {"ZipMember", header_in + rows_in, "in.zip", "zip -q in.zip -- -in.txt", "out.txt", 2,
+         "unzip -p in.zip -- -in.txt | qorvalen - out.txt", header_out + rows_out},
     };
     for (const auto& c : cases) {
         write_file(folder / "-in.txt", c.input);
-        const auto run = run_tool({"-in.txt", c.output}, folder.path());
+        if (!c.archive.empty() && run_shell(c.archiving, folder.path()).status != 0) {
+            ADD_FAILURE() << c.name << ": " << c.archiving << " failed";
+            continue;
+        }
+        const auto run = run_tool({c.archive.empty() ? "-in.txt" : c.archive, c.output}, folder.path());
         EXPECT_EQ(run.status, c.status) << c.name;
         // The warning that the output's name begins with '-' comes first.
         const std::string err = run.err.substr(c.output.starts_with('-') ? run.err.find('\n') + 1 : 0);
