@@ -100,6 +100,13 @@ platform::failure naming_missing_folder(platform::failure cause)
     const std::string folder = platform::folder_of(cause.file);
     if (cause.error != ENOENT || platform::status_of(folder).kind != platform::file_kind::missing)
         return cause;
+    // A link to a folder that is not there, as to a disk not mounted, is
+    // named: mkdir cannot make the folder under the link's name.
+    if (std::string target; platform::follow_links(folder, target) && target != folder) {
+        cause.words = "the folder '" + printable(folder) + "' is a symbolic link to '" + printable(target) +
+                      "', which does not exist";
+        return cause;
+    }
     // cmd's mkdir makes the folders above too, and takes a slash for an option.
     const bool windows = platform::suggests_windows_commands();
     std::string made = folder;

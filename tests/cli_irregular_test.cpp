@@ -639,6 +639,20 @@ TEST_F(Irregular, OpenFailuresSayWhy)
     }
 }
 
+// A folder that is a symbolic link to one that does not exist, as a link to
+// a disk not mounted is, cannot be made by mkdir: the link is named, and
+// where it leads.
+TEST_F(Irregular, OutputInAFolderLinkedToNowhereNamesTheLink)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the fixture's symbolic link");
+    write_file(folder / "in.txt", header_in + rows_in);
+    fs::create_directory_symlink("gone/data", folder / "data");
+    const auto run = run_tool({"in.txt", "data/out.txt"}, folder.path());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "qorvalen: cannot open 'data/out.txt': the folder 'data' is a symbolic link to "
+                       "'./gone/data', which does not exist\n");
+}
+
 // The command the hint on the tool's own output gives, run as printed,
 // makes the table that converts back to the first one.
 TEST_F(Irregular, SecondRowFixReadsTheOwnOutputBack)
