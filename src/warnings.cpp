@@ -61,18 +61,6 @@ std::string fixing_command(const run_findings& found, std::initializer_list<fix_
     return printable(source.command.append(found.piped_command));
 }
 
-// How the second header row's date heading is written so that the columns
-// are counted past it and it reads as four numbers.
-constexpr const char* date_heading_as_written = "00\\t00\\t00\\t00\\t";
-
-// The text in double quotes, shortened.
-std::string quoted(std::string_view text)
-{
-    std::string result(1, '"');
-    result.append(shortened(text)).append(1, '"');
-    return result;
-}
-
 // Counts the fields, runs of characters other than white space, in text.
 std::int64_t field_starts(std::string_view text)
 {
@@ -91,6 +79,18 @@ std::string second_row_fix(const run_findings& found)
     if (field_starts(found.second_row) <= 4)
         return {};
     return ": " + fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
+}
+
+// How the second header row's date heading is written so that the columns
+// are counted past it and it reads as four numbers.
+constexpr const char* date_heading_as_written = "00\\t00\\t00\\t00\\t";
+
+// The text in double quotes, shortened.
+std::string quoted(std::string_view text)
+{
+    std::string result(1, '"');
+    result.append(shortened(text)).append(1, '"');
+    return result;
 }
 
 // The header rows: a second row that is no numbers, too few rows, no data.
