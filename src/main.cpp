@@ -112,13 +112,21 @@ platform::failure naming_missing_folder(platform::failure cause)
     const std::string folder = platform::folder_of(cause.file);
     if (cause.error != ENOENT || platform::status_of(folder).kind != platform::file_kind::missing)
         return cause;
+    // A link to a folder that is not there, as to a disk not mounted, is
+    // named: mkdir cannot make the folder under the link's name.
+    if (std::string target; platform::follow_links(folder, target) && target != folder) {
+        cause.words = "the folder '" + printable(folder) + "' is a symbolic link to '" + printable(target) +
+                      "', which does not exist";
+        return cause;
+    }
     // cmd's mkdir makes the folders above too, and takes a slash for an option.
     const bool windows = platform::suggests_windows_commands();
     std::string made = folder;
     if (windows)
         std::replace(made.begin(), made.end(), '/', '\\');
     cause.words = "the folder '" + printable(folder) + "' does not exist; make it first: " +
-                  (windows ? "mkdir " : "mkdir -p ") + printable(platform::shell_quoted(made));
+                  printable(windows ? "mkdir " + platform::shell_quoted(made)
+                                    : "mkdir -p " + platform::shell_quoted_path(made));
     return cause;
 }
 
@@ -143,7 +151,11 @@ std::string converting_input(const run_state& run, std::string_view converter, s
     if (run.input_path == standard_input_path)
         command.insert(0, "... | ");
     else
-        command.append(" ").append(platform::shell_quoted(run.input_path));
+        command.append(" ").append(platform::shell_quoted_path(run.input_path));
+    // A member that begins with '-' follows "--", which ends tar's and
+    // unzip's options.
+    if (member.starts_with('-'))
+        command.append(" --");
     if (!member.empty())
         command.append(" ").append(platform::shell_quoted(member));
     return command;
@@ -216,7 +228,9 @@ std::optional<run_failure> read_compressed_input(run_state& run)
     if (format->kind && can_decode(*format->kind)) {
         run.file.decompress(*format->kind, run.settings.block_bytes);
         const bool windows = platform::suggests_windows_commands();
-        run.decompressing = (windows ? format->decompress_on_windows : format->decompress).by_name;
+        const decompressing_commands& commands = windows ? format->decompress_on_windows : format->decompress;
+        const char* decompressing = run.input_path == standard_input_path ? commands.from_pipe : commands.by_name;
+        run.decompressing = decompressing != nullptr ? decompressing : "";
         run.decompressed_from = format;
         return std::nullopt;
     }
@@ -278,9 +292,10 @@ std::optional<run_failure> refuse_binary_or_wide_text(run_state& run)
     const char* encoding = wide_text_encoding_of(first);
     if (encoding == nullptr)
         return std::nullopt;
+    const text_source source = text_for_fixing(run.input_path, run.decompressing);
     const std::string converting =
-        (run.input_path == standard_input_path ? "... | " : "") +
-        platform::text_fix_command(platform::text_fix::wide_text_to_utf8, encoding, run.headrows, run.input_path);
+        source.command +
+        platform::text_fix_command(platform::text_fix::wide_text_to_utf8, encoding, run.headrows, source.path);
     std::string reason = "it is ";
     reason.append(encoding).append(" text, not the bytes of a table; convert it first: ");
     reason.append(printable(suggested_command(run, converting)));

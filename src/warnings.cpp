@@ -41,6 +41,9 @@ std::string quoted_with_tabs(std::string_view text)
     return shown + '"';
 }
 
+// How a command names standard input, as this tool's first argument does.
+const std::string standard_input_path = "-";
+
 // A fix to a table's text, with the separator or marker it is about.
 struct fix_step {
     platform::text_fix fix;
@@ -51,18 +54,33 @@ struct fix_step {
 // converts the result with this run's arguments.
 std::string fixing_command(const run_findings& found, std::initializer_list<fix_step> steps)
 {
-    static const std::string standard_input = "-";
-    std::string command = found.input_path == standard_input ? "... | " : "";
-    const std::string* path = &found.input_path; // the later steps read the earlier ones' text
-    if (!found.decompressing.empty() && found.input_path != standard_input) {
-        command.append(found.decompressing).append(" ").append(platform::shell_quoted(found.input_path)).append(" | ");
-        path = &standard_input;
-    }
+    text_source source = text_for_fixing(found.input_path, found.decompressing);
     for (const fix_step& step : steps) {
-        command.append(platform::text_fix_command(step.fix, step.text, found.headrows, *path)).append(" | ");
-        path = &standard_input;
+        source.command.append(platform::text_fix_command(step.fix, step.text, found.headrows, source.path));
+        source.command.append(" | ");
+        source.path = standard_input_path; // the later steps read the earlier ones' text
     }
-    return printable(command.append(found.piped_command));
+    return printable(source.command.append(found.piped_command));
+}
+
+// Counts the fields, runs of characters other than white space, in text.
+std::int64_t field_starts(std::string_view text)
+{
+    std::int64_t starts = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        starts += !is_white_space(text[at]) && (at == 0 || is_white_space(text[at - 1]));
+    return starts;
+}
+
+// The command that writes the second header row's date heading as 00s and
+// parts its fields by tabs, after ": ". It writes the 00s over the row's
+// first four fields and keeps the rest: a row of four or fewer, such as one
+// parted by ';', would lose its catchments to it, and gets none.
+std::string second_row_fix(const run_findings& found)
+{
+    if (field_starts(found.second_row) <= 4)
+        return {};
+    return ": " + fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
 }
 
 // How the second header row's date heading is written so that the columns
@@ -102,8 +120,8 @@ void warn_about_header(const run_findings& found)
              "the second header row does not begin with four numbers (" + quoted(header.date_stop.text) +
                  " is no number), so its " + counted(found.column_count, "column value") +
                  (found.column_count == 1 ? " was" : " were") + " written as 0.000; begin it with " +
-                 date_heading_as_written + ", then the catchments' numbers, separated by tabs: " +
-                 fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}}));
+                 date_heading_as_written + ", then the catchments' numbers, separated by tabs" +
+                 second_row_fix(found));
     if (header.rows_found < found.headrows) {
         warn(found, 0,
              "the input ends after " + std::to_string(header.rows_found) + " of the " +
@@ -134,15 +152,6 @@ void warn_about_run_on_rows(const run_findings& found)
          std::string(header.count > 0 ? "the second header row" : "the row") + " holds only " +
              std::to_string(first.first_fields) + " of its " + counted(found.column_count, "value") +
              " on its line, so it runs onto the next line, the rest of which is dropped" + hint);
-}
-
-// Counts the fields, runs of characters other than white space, in text.
-std::int64_t field_starts(std::string_view text)
-{
-    std::int64_t starts = 0;
-    for (std::size_t at = 0; at < text.size(); ++at)
-        starts += !is_white_space(text[at]) && (at == 0 || is_white_space(text[at - 1]));
-    return starts;
 }
 
 // Tells whether blanks rather than tabs part fields of text.
@@ -205,8 +214,7 @@ void warn_about_left_over_fields(const run_findings& found)
         if (blanks)
             where += "the fields past it are counted by tabs, not blanks";
         fix = std::string("begin the row with ") + date_heading_as_written +
-              " and part the catchments' numbers by tabs: " +
-              fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
+              " and part the catchments' numbers by tabs" + second_row_fix(found);
     }
     warn(found, left_over.first_line,
          holds + ": " + where +
@@ -391,6 +399,20 @@ void print_total(const run_findings& found, const char* what, std::int64_t count
 }
 
 } // namespace
+
+text_source text_for_fixing(const std::string& input_path, const std::string& decompressing)
+{
+    const bool piped = input_path == standard_input_path;
+    text_source source{piped ? "... | " : "", input_path};
+    if (!decompressing.empty()) {
+        source.command.append(decompressing);
+        if (!piped)
+            source.command.append(" ").append(platform::shell_quoted_path(input_path));
+        source.command.append(" | ");
+        source.path = standard_input_path;
+    }
+    return source;
+}
 
 void print_warnings(const run_findings& found)
 {

@@ -17,7 +17,7 @@ struct run_findings {
     column_scan scan;             // how they were counted
     std::string command;          // the run's command line up to its header row count, for hints
     std::string input_path;       // as given, "-" for standard input
-    std::string decompressing;    // the command that decompresses it, when it was
+    std::string decompressing;    // the command that decompresses it (by name or from the pipe), when it was
     std::string piped_command;    // the run's command line reading standard input, for hints
     std::string second_row;       // the input's second line, as the column count read it
     header_findings header;
@@ -25,6 +25,16 @@ struct run_findings {
     std::string trailing_bytes; // the bytes after the last compressed stream that were not read, in words
     std::optional<unread_tail> past_end; // what a byte 26 left unread, when it was more than white space
 };
+
+// The start of a command that hands the input's text to a fix ("... | "
+// for standard input, and the command that decompresses a compressed input
+// with " | " after it), and the path the fix reads: the input's, or "-" for
+// what comes through the pipe.
+struct text_source {
+    std::string command;
+    std::string path;
+};
+text_source text_for_fixing(const std::string& input_path, const std::string& decompressing);
 
 // Prints on standard error one line for the first place of each kind of
 // irregular table found, then one total per kind.

@@ -164,6 +164,52 @@ TEST_P(CompressedInput, IsRefusedAsTheOutput)
     EXPECT_EQ(read_file(folder / c.file), compressed);
 }
 
+// The command a hint gives to fix a compressed table's text decompresses it
+// first, given by name or through a pipe: run as printed, it converts the
+// table that was meant.
+TEST_P(CompressedInput, HintCommandsDecompressTheTableFirst)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the hints' commands are for a POSIX shell");
+    const format_case& c = GetParam();
+    const std::string header = "title\n00\t00\t00\t00\t101\nthird\nfourth\nfifth\n";
+    std::string wide_text;
+    for (const char ch : header + "2000 1 1 2 2.5\n")
+        wide_text.append(1, ch).append(1, '\0');
+    const struct {
+        const char* name;
+        std::string table; // in.txt, before it is compressed
+        int status;
+    } tables[] = {
+        {"decimal comma", header + "2000 1 1 2 2,5\n", 4},
+        {"wide text", wide_text, 2},
+    };
+    const std::string fixed = "title\r\nYY\tMM\tDD\tHH\t101.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                              "2000\t1\t1\t2\t0.40000\r\n";
+    for (const auto& t : tables) {
+        std::filesystem::remove(folder / c.file);
+        write_file(folder / "in.txt", t.table);
+        ASSERT_EQ(run_shell(c.compress, folder.path()).status, 0) << c.compress;
+        for (const bool piped : {false, true}) {
+            const std::string where = std::string(t.name) + (piped ? ", from a pipe" : ", by name");
+            const auto run = piped ? test_support::run_piped(c.file, {"-", "out.txt"}, folder.path())
+                                   : run_tool({c.file, "out.txt"}, folder.path());
+            EXPECT_EQ(run.status, t.status) << where << run.err;
+            const std::string line = run.err.substr(0, run.err.find('\n'));
+            std::string command = line.substr(line.rfind(": ") + 2);
+            EXPECT_NE(command.find(c.decompress), std::string::npos) << where << ": " << command;
+            if (piped && command.starts_with("... |"))
+                command.replace(0, 3, std::string("cat ") + c.file);
+            const std::string tool = "| qorvalen -";
+            if (const std::size_t at = command.find(tool); at != std::string::npos)
+                command.replace(at, tool.size(), "| \"$QORVALEN\" -");
+            std::filesystem::remove(folder / "out.txt");
+            const auto fixing = run_shell(command, folder.path());
+            EXPECT_EQ(fixing.status, 0) << where << ": " << command << ": " << fixing.err;
+            EXPECT_EQ(read_file(folder / "out.txt"), fixed) << where << ": " << command;
+        }
+    }
+}
+
 // A format this build does not read is refused before the output is looked
 // at, with the command that decompresses it.
 TEST_P(UnreadCompressedInput, IsRefusedWithItsDecompressor)

@@ -230,6 +230,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 3 "
                        "column values were written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
                        "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n", 0},
+    // One catchment past the heading, which the command keeps.
+    irregular_case{"HeadingOfOneCatchmentAsSecondRow", "title\nYY\tMM\tDD\tHH\t101\nthird\nfourth\nfifth\n"
+                   "2000 1 1 2 4\n2000 1 1 3 2\n",
+                   {}, "title\r\nYY\tMM\tDD\tHH\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
+                   "1 columns \n",
+                   w + ":2: the second header row does not begin with four numbers (\"YY\" is no number), so its 1 "
+                       "column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then the catchments' "
+                       "numbers, separated by tabs: " + second_row_fix + " | qorvalen - out.txt\n", 0},
+    // A second row parted by ';' holds no fields past its first four that
+    // the command writing 00s over them would keep: it gets no command.
+    irregular_case{"SecondRowPartedBySemicolons", "title\n00;00;00;00;101;102;103\nthird\nfourth\nfifth\n" + rows_in,
+                   {}, "title\r\nYY\tMM\tDD\tHH\t0.000\r\nthird\r\nfourth\r\nfifth\r\n"
+                   "2000\t1\t1\t2\t0.25000\r\n2000\t1\t1\t3\t0.50000\r\n",
+                   "1 columns \n",
+                   w + ":2: the second header row does not begin with four numbers (\";00;00;00;101;102;103\" is no "
+                       "number), so its 1 column value was written as 0.000; begin it with 00\\t00\\t00\\t00\\t, then "
+                       "the catchments' numbers, separated by tabs\n" +
+                       w + ":6: the row holds 3 values, of which only the first 1 was converted: the second header "
+                       "row holds only 1 tab-separated column field past its date heading: the first 12 characters, "
+                       "\"00;00;00;00;\", were taken as the date heading; give the number of data columns as the "
+                       "fourth argument (qorvalen in.txt out.txt 5 3) or begin the row with 00\\t00\\t00\\t00\\t and "
+                       "part the catchments' numbers by tabs\n" +
+                       w + ": lines with fields that were not converted: 2\n", 0},
 
     // More header rows than the file holds: nothing is converted.
     irregular_case{"HeaderRowsBeyondTheFile", header_in + rows_in, {"1000000"},
@@ -761,6 +785,20 @@ TEST_F(Irregular, OpenFailuresSayWhy)
     }
 }
 
+// A folder that is a symbolic link to one that does not exist, as a link to
+// a disk not mounted is, cannot be made by mkdir: the link is named, and
+// where it leads.
+TEST_F(Irregular, OutputInAFolderLinkedToNowhereNamesTheLink)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the fixture's symbolic link");
+    write_file(folder / "in.txt", header_in + rows_in);
+    fs::create_directory_symlink("gone/data", folder / "data");
+    const auto run = run_tool({"in.txt", "data/out.txt"}, folder.path());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "qorvalen: cannot open 'data/out.txt': the folder 'data' is a symbolic link to "
+                       "'./gone/data', which does not exist\n");
+}
+
 // The command the hint on the tool's own output gives, run as printed,
 // makes the table that converts back to the first one.
 TEST_F(Irregular, SecondRowFixReadsTheOwnOutputBack)
@@ -773,6 +811,64 @@ TEST_F(Irregular, SecondRowFixReadsTheOwnOutputBack)
     EXPECT_EQ(fixed.status, 0);
     EXPECT_EQ(read_file(folder / "out.txt"), header_out + "2000\t1\t1\t2\t4.00000\t5.00000\t8.00000\r\n"
                                                           "2000\t1\t1\t3\t2.00000\t1.00000\t0\r\n");
+}
+
+// A file or folder whose name begins with '-' is named in a hint's command
+// as ./NAME, which the command cannot take for one of its options: each
+// command, run as printed, then does its work.
+TEST_F(Irregular, HintCommandsTakeNamesThatBeginWithADash)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the hints' commands are for a POSIX shell");
+    std::string wide_text;
+    for (const char c : header_in + rows_in)
+        wide_text.append(1, c).append(1, '\0');
+    const struct {
+        const char* name;
+        std::string input;                   // the bytes of -in.txt
+        std::string archive;                 // the archive that -in.txt is put in, or empty
+        std::string archiving;               // the command that puts it there
+        std::string output;                  // the output argument
+        int status;
+        std::string command;                 // the hint's command, as printed
+        std::string fixed;                   // the output once it has run
+    } cases[] = {
+        {"DecimalComma", header_in + "2000 1 1 2 4,5 5 8\n", "", "", "out.txt", 4,
+         "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g' ./-in.txt | qorvalen - out.txt",
+         header_out + "2000\t1\t1\t2\t0.22222\t0.20000\t0.12500\r\n"},
+        {"WideText", wide_text, "", "", "out.txt", 2, "iconv -f UTF-16LE -t UTF-8 ./-in.txt | qorvalen - out.txt",
+         header_out + rows_out},
+        // The folder made, the tool writes the table there.
+        {"MissingFolder", header_in + rows_in, "", "", "-new/out.txt", 3, "mkdir -p ./-new", header_out + rows_out},
+        // A file of an archive is named after "--".
+        {"TarMember", header_in + rows_in, "in.tar", "tar cf in.tar -- -in.txt", "out.txt", 2,
+         "tar -xOf in.tar -- -in.txt | qorvalen - out.txt", header_out + rows_out},
+        {"ZipMember", header_in + rows_in, "in.zip", "zip -q in.zip -- -in.txt", "out.txt", 2,
+         "unzip -p in.zip -- -in.txt | qorvalen - out.txt", header_out + rows_out},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / "-in.txt", c.input);
+        if (!c.archive.empty() && run_shell(c.archiving, folder.path()).status != 0) {
+            ADD_FAILURE() << c.name << ": " << c.archiving << " failed";
+            continue;
+        }
+        const auto run = run_tool({c.archive.empty() ? "-in.txt" : c.archive, c.output}, folder.path());
+        EXPECT_EQ(run.status, c.status) << c.name;
+        // The warning that the output's name begins with '-' comes first.
+        const std::string err = run.err.substr(c.output.starts_with('-') ? run.err.find('\n') + 1 : 0);
+        const std::string line = err.substr(0, err.find('\n'));
+        const std::string command = line.substr(line.rfind(": ") + 2);
+        EXPECT_EQ(command, c.command) << c.name << ": " << run.err;
+        const std::string tool = "| qorvalen -";
+        std::string runnable = command;
+        if (const std::size_t at = runnable.find(tool); at != std::string::npos)
+            runnable.replace(at, tool.size(), "| \"$QORVALEN\" -");
+        const auto fixed = run_shell(runnable, folder.path());
+        EXPECT_EQ(fixed.status, 0) << c.name << ": " << fixed.err;
+        if (c.status == 3) {
+            EXPECT_EQ(run_tool({"-in.txt", c.output}, folder.path()).status, 0) << c.name;
+        }
+        EXPECT_EQ(read_file(folder / c.output), c.fixed) << c.name;
+    }
 }
 
 TEST_F(Irregular, LostReportIsAWriteError)

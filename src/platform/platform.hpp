@@ -231,6 +231,12 @@ int usable_processors() noexcept;
 // quoted (single quotes for a POSIX shell, double quotes for cmd).
 const char* tool_command_name() noexcept;
 std::string shell_quoted(std::string_view word);
+// A path as a command's operand, quoted as above: one that begins with '-'
+// is written ./PATH, the same file, which no command takes for an option.
+inline std::string shell_quoted_path(std::string_view path)
+{
+    return shell_quoted(path.starts_with('-') ? "./" + std::string(path) : std::string(path));
+}
 // The fixes that hints offer for a table's text.
 enum class text_fix {
     separators_to_tabs,        // the separator given turned into tabs

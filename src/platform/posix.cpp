@@ -666,7 +666,7 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
     }
     if (path == "-")
         return command;
-    return command + (reads_standard_input ? " < " : " ") + shell_quoted(path);
+    return command + (reads_standard_input ? " < " : " ") + shell_quoted_path(path);
 }
 
 std::vector<std::string> command_line(int argc, char** argv)
