@@ -1,0 +1,48 @@
+// xz written through liblzma's encoder of many threads.
+#pragma once
+
+#include "streams/formats/writer_parts.hpp"
+
+#ifdef QORVALEN_WITH_LZMA
+#include <lzma.h>
+#endif
+
+#include <cstdint>
+
+namespace qorvalen {
+
+struct xz_writer {
+    static constexpr writer_facts facts{"xz", {0, 9, 6}, "xz", "7z a -txz", 0};
+
+#ifdef QORVALEN_WITH_LZMA
+    lzma_stream x = LZMA_STREAM_INIT;
+
+    const char* open(int level, int threads) noexcept
+    {
+        // The library's blocks (three times the dictionary, 24 MiB at level
+        // 6), one for each thread, and the check xz writes by default.
+        lzma_mt options{};
+        options.threads = static_cast<std::uint32_t>(threads);
+        options.preset = static_cast<std::uint32_t>(level);
+        options.check = LZMA_CHECK_CRC64;
+        return lzma_stream_encoder_mt(&x, &options) == LZMA_OK ? nullptr : "liblzma cannot start";
+    }
+    library_step step(const char* in, std::size_t size, char* out, std::size_t room, bool last) noexcept
+    {
+        x.next_in = reinterpret_cast<const std::uint8_t*>(in);
+        x.avail_in = size;
+        x.next_out = reinterpret_cast<std::uint8_t*>(out);
+        x.avail_out = room;
+        const lzma_ret status = lzma_code(&x, last ? LZMA_FINISH : LZMA_RUN);
+        library_step done{size - x.avail_in, room - x.avail_out, status == LZMA_STREAM_END};
+        if (status == LZMA_MEM_ERROR || status == LZMA_MEMLIMIT_ERROR)
+            done.error = "not enough memory to compress the table";
+        else if (status != LZMA_OK && status != LZMA_BUF_ERROR && status != LZMA_STREAM_END)
+            done.error = "liblzma cannot compress the table";
+        return done;
+    }
+    void end() noexcept { lzma_end(&x); }
+#endif
+};
+
+} // namespace qorvalen
