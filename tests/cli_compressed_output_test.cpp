@@ -10,15 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -189,25 +185,9 @@ TEST_P(CompressedOutput, KilledRunLeavesTheOldOutput)
     const std::string rows = table(20000);
     const std::string half = rows.substr(0, rows.size() / 2);
     write_file(folder / output_name(), old_output);
-    int feed[2];
-    ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
-    const int null = open("/dev/null", O_WRONLY);
-    const pid_t child = test_support::start_tool({"-", output_name()}, folder.path(), feed[0], null, null);
-    close(feed[0]);
-    close(null);
-    const auto ignored = std::signal(SIGPIPE, SIG_IGN);
-    EXPECT_EQ(write(feed[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
-    std::signal(SIGPIPE, ignored);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!test_support::writes_new_file(child, folder.path()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(test_support::writes_new_file(child, folder.path())) << "no new file was being written";
-    kill(child, SIGKILL);
-    EXPECT_EQ(test_support::wait_for(child), 128 + SIGKILL);
-    close(feed[1]);
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!test_support::leftovers(folder.path()).empty() && std::chrono::steady_clock::now() < gone)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto ended = test_support::end_while_writing(half, {"-", output_name()}, folder.path(), SIGKILL);
+    EXPECT_TRUE(ended.was_writing) << "no new file was being written";
+    EXPECT_EQ(ended.status, 128 + SIGKILL);
     EXPECT_TRUE(test_support::leftovers(folder.path()).empty());
     EXPECT_EQ(read_file(folder / output_name()), old_output);
 }

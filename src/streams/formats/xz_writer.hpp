@@ -2,10 +2,7 @@
 #pragma once
 
 #include "streams/formats/writer_parts.hpp"
-
-#ifdef QORVALEN_WITH_LZMA
-#include <lzma.h>
-#endif
+#include "streams/formats/xz.hpp"
 
 #include <cstdint>
 
@@ -29,12 +26,8 @@ struct xz_writer {
     }
     library_step step(const char* in, std::size_t size, char* out, std::size_t room, bool last) noexcept
     {
-        x.next_in = reinterpret_cast<const std::uint8_t*>(in);
-        x.avail_in = size;
-        x.next_out = reinterpret_cast<std::uint8_t*>(out);
-        x.avail_out = room;
-        const lzma_ret status = lzma_code(&x, last ? LZMA_FINISH : LZMA_RUN);
-        library_step done{size - x.avail_in, room - x.avail_out, status == LZMA_STREAM_END};
+        lzma_ret status = LZMA_OK;
+        library_step done = lzma_step(x, in, size, out, room, last, status);
         if (status == LZMA_MEM_ERROR || status == LZMA_MEMLIMIT_ERROR)
             done.error = "not enough memory to compress the table";
         else if (status != LZMA_OK && status != LZMA_BUF_ERROR && status != LZMA_STREAM_END)
