@@ -1,5 +1,6 @@
 #include "help.hpp"
 
+#include "streams/compressed_output.hpp"
 #include "streams/decoder.hpp"
 
 namespace qorvalen {
@@ -63,6 +64,7 @@ void print_version(std::FILE* console)
 {
     std::fputs("qorvalen " QORVALEN_VERSION "\n", console);
     std::fprintf(console, "reads compressed tables: %s\n", decodable_formats().c_str());
+    std::fprintf(console, "writes compressed tables: %s\n", encodable_formats().c_str());
 }
 
 } // namespace qorvalen

@@ -13,6 +13,7 @@
 #include "settings.hpp"
 #include "streams/archive_members.hpp"
 #include "streams/compressed_formats.hpp"
+#include "streams/compressed_output.hpp"
 #include "streams/input_file.hpp"
 #include "streams/output_file.hpp"
 #include "tables/tables.hpp"
@@ -55,6 +56,7 @@ struct run_state {
     output_file destination; // where the output is written until it takes its name
     text_output output;
     std::FILE* console = stdout; // where the console text goes
+    std::optional<output_compression> compressed; // how the output is compressed, when its name asks for it
     bool console_is_terminal = false;
     run_settings settings;
     column_scan scan; // how the columns were counted, when they were
@@ -323,6 +325,35 @@ std::optional<run_failure> open_named_output(run_state& run, const platform::fil
     return std::nullopt;
 }
 
+// Chooses how the output is written from the end of its name: compressed in
+// the format it names, at QORVALEN_LEVEL's level, on the run's threads. A
+// format this build does not write is refused, never written plain under
+// its name, with the commands that write it.
+std::optional<run_failure> choose_output_compression(run_state& run)
+{
+    const std::optional<compression> format = compression_named_by(run.output_path);
+    if (!format)
+        return std::nullopt;
+    const char* name = compression_name(*format);
+    const writer_facts& writer = writer_facts_of(*format);
+    if (!can_encode(*format)) {
+        const std::string plain = run.output_path.substr(0, run.output_path.size() - writer.suffix.size() - 1);
+        const bool windows = platform::suggests_windows_commands() && writer.compress_on_windows != nullptr;
+        const std::string command =
+            windows ? std::string(writer.compress_on_windows) + " " + platform::shell_quoted(run.output_path) + " " +
+                          platform::shell_quoted(plain)
+                    : std::string(writer.compress) + " " + platform::shell_quoted(plain);
+        return output_open_failure(run, platform::failure{"open", run.output_path, 0,
+                                                          std::string("its name asks for ") + name +
+                                                              ", which this build does not write; write the table "
+                                                              "plain, as " +
+                                                              printable(platform::shell_quoted(plain)) +
+                                                              ", then compress it: " + printable(command)});
+    }
+    run.compressed = output_compression{*format, compression_level(name, writer.levels), run.settings.pool.threads};
+    return std::nullopt;
+}
+
 // Opens the input, then creates the output.
 std::optional<run_failure> open_files(run_state& run)
 {
@@ -365,6 +396,8 @@ std::optional<run_failure> open_files(run_state& run)
                            platform::failure{"write", output_name(run), 0,
                                              "it may be the input file, " + printable(input_name(run)) +
                                                  ", whose identity the system does not give; nothing was written"}};
+    if (std::optional<run_failure> failed = choose_output_compression(run))
+        return failed;
     // Standard output takes the table alone: the console text goes to
     // standard error.
     if (to_standard_output)
@@ -372,6 +405,8 @@ std::optional<run_failure> open_files(run_state& run)
     else if (std::optional<run_failure> failed = open_named_output(run, output_status))
         return failed;
     run.output.start(run.destination.descriptor(), run.destination.flushed_at_commit());
+    if (run.compressed)
+        run.output.compress(*run.compressed);
     return std::nullopt;
 }
 

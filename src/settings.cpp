@@ -20,17 +20,26 @@ namespace {
 constexpr int max_default_threads = 8;
 
 // Returns what keeps a setting's text from being a positive whole number of
-// digits alone, as its warning says it; null when nothing does.
-const char* setting_flaw(const char* text) noexcept
+// digits alone (or with zero_allowed, any whole number of digits alone), as
+// its warning says it; null when nothing does.
+const char* setting_flaw(const char* text, bool zero_allowed = false) noexcept
 {
     const count_text shape = count_text_of(text);
     if (shape.blanks)
         return "has blanks";
-    if (shape.whole && shape.sign == '+')
+    if (shape.whole && (shape.sign == '+' || (zero_allowed && shape.sign == '-')))
         return "has a sign";
+    if (zero_allowed)
+        return shape.whole ? nullptr : "is not a whole number";
     if (!shape.whole || shape.sign == '-' || leading_integer(text) == 0)
         return "is not a positive whole number";
     return nullptr;
+}
+
+// Warns that a setting's text was ignored for its flaw.
+void warn_ignored(const char* name, const char* text, const char* flaw)
+{
+    std::fprintf(stderr, "qorvalen: warning: %s=%s %s; it was ignored\n", name, shortened(text).c_str(), flaw);
 }
 
 // Returns a setting from the environment as a whole number from 1 to most,
@@ -43,7 +52,7 @@ long long bounded_setting(const char* name, long long most)
     if (text == nullptr || *text == '\0')
         return 0;
     if (const char* flaw = setting_flaw(text)) {
-        std::fprintf(stderr, "qorvalen: warning: %s=%s %s; it was ignored\n", name, shortened(text).c_str(), flaw);
+        warn_ignored(name, text, flaw);
         return 0;
     }
     // A number past 32 bits reads as the largest, which is above every maximum.
@@ -75,6 +84,26 @@ run_settings read_settings()
     if (const long long block_bytes = bounded_setting("QORVALEN_BLOCK_BYTES", max_block_bytes); block_bytes > 0)
         settings.block_bytes = static_cast<std::size_t>(block_bytes);
     return settings;
+}
+
+int compression_level(const char* format, const compression_levels& levels)
+{
+    const char* name = "QORVALEN_LEVEL";
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return levels.by_default;
+    if (const char* flaw = setting_flaw(text, true)) {
+        warn_ignored(name, text, flaw);
+        return levels.by_default;
+    }
+    // A number past 32 bits reads as the largest, which is above every level.
+    const std::int32_t level = leading_integer(text);
+    if (level >= levels.least && level <= levels.most)
+        return level;
+    std::fprintf(stderr,
+                 "qorvalen: warning: %s=%s is not one of %s's levels, %d to %d; its default, %d, was used instead\n",
+                 name, shortened(text).c_str(), format, levels.least, levels.most, levels.by_default);
+    return levels.by_default;
 }
 
 } // namespace qorvalen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streams/formats/writer_parts.hpp"
 #include "tables/tables.hpp"
 
 #include <cstddef>
@@ -29,5 +30,12 @@ constexpr long long max_block_bytes = 1024 * 1024;
 // and 0, is named in a warning on standard error and ignored; a number above
 // its maximum is named in a warning, and the maximum used.
 run_settings read_settings();
+
+// Reads QORVALEN_LEVEL, the level of an output compressed in the format
+// named, and returns it; where it is not set, the format's default. A value
+// is digits alone, as above, within the format's levels: any other text, and
+// a number out of those levels, is named in a warning on standard error and
+// the default used.
+int compression_level(const char* format, const compression_levels& levels);
 
 } // namespace qorvalen

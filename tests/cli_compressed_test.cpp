@@ -412,11 +412,13 @@ TEST(LzmaInput, IsRefusedWithTheCommandThatReadsIt)
     EXPECT_EQ(read_file(folder / "out.txt"), read_file(folder / "plain.txt"));
 }
 
-TEST(CompressedInputVersion, NamesTheFormatsThisBuildReads)
+// A build writes the formats it reads: each library does both.
+TEST(CompressedInputVersion, NamesTheFormatsThisBuildReadsAndWrites)
 {
     temp_folder folder;
     const auto run = run_tool({"--version"}, folder.path());
     EXPECT_EQ(run.out, std::string("qorvalen ") + QORVALEN_VERSION + "\nreads compressed tables: " +
+                           test_support::compressed_formats_read() + "\nwrites compressed tables: " +
                            test_support::compressed_formats_read() + "\n");
 }
 

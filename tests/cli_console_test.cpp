@@ -55,7 +55,8 @@ TEST_F(Console, HelpAndVersion)
     const auto run = run_tool({"--version"}, folder.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "qorvalen " QORVALEN_VERSION "\nreads compressed tables: " +
-                           test_support::compressed_formats_read() + "\n");
+                           test_support::compressed_formats_read() +
+                           "\nwrites compressed tables: " + test_support::compressed_formats_read() + "\n");
 
     // Anything else alone is still a command line that is too short.
     for (const char* other : {"--helpme", "-v", "in.txt"}) {

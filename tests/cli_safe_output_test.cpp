@@ -530,27 +530,10 @@ TEST_F(SafeOutput, KilledOrInterruptedRunLeavesNothingBehind)
     const std::string half = rows.substr(0, rows.size() / 2);
     for (const int signal_number : {SIGKILL, SIGINT}) {
         write_old_output(folder / "out.txt");
-        int feed[2];
-        ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
-        const int null = open("/dev/null", O_WRONLY);
-        const pid_t child = test_support::start_tool({"-", "out.txt"}, folder.path(), feed[0], null, null);
-        close(feed[0]);
-        close(null);
         // Half the table, and the pipe held open: the run cannot finish.
-        const auto ignored = std::signal(SIGPIPE, SIG_IGN);
-        EXPECT_EQ(write(feed[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
-        std::signal(SIGPIPE, ignored);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!test_support::writes_new_file(child, folder.path()) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(test_support::writes_new_file(child, folder.path()))
-            << "no new file was being written: " << signal_number;
-        kill(child, signal_number);
-        EXPECT_EQ(test_support::wait_for(child), 128 + signal_number);
-        close(feed[1]);
-        const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!leftovers().empty() && std::chrono::steady_clock::now() < gone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto ended = test_support::end_while_writing(half, {"-", "out.txt"}, folder.path(), signal_number);
+        EXPECT_TRUE(ended.was_writing) << "no new file was being written: " << signal_number;
+        EXPECT_EQ(ended.status, 128 + signal_number);
         EXPECT_TRUE(leftovers().empty()) << signal_number;
         EXPECT_EQ(read_file(folder / "out.txt"), old_output) << signal_number;
     }

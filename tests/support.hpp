@@ -111,6 +111,19 @@ pid_t start_tool(const std::vector<std::string>& arguments, const std::filesyste
 // Tells whether a child has a new file of a run open in the folder: one
 // named as leftovers() finds them, or one without a name.
 bool writes_new_file(pid_t child, const std::filesystem::path& folder);
+// What a run ended by a signal while it wrote its new file showed: its
+// status, and whether it was writing the new file when the signal came.
+struct ended_run {
+    int status = -1;
+    bool was_writing = false;
+};
+// Starts the program the tests start with the arguments in the folder, the
+// first bytes given on its standard input through a pipe held open, so that
+// it cannot finish; once it writes its new file (or after a minute), sends
+// it the signal, waits for it to end, then for its new file to go (as Wine
+// closes a killed program's handles soon after it ends).
+ended_run end_while_writing(const std::string& first_bytes, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& folder, int signal_number);
 // Waits for a child to end; returns its status the way a shell gives it, and
 // its peak resident memory in peak_memory_kib when asked.
 int wait_for(pid_t child, long* peak_memory_kib = nullptr);

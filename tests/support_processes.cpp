@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +126,32 @@ bool writes_new_file(pid_t child, const std::filesystem::path& folder)
             return true;
     }
     return false;
+}
+
+ended_run end_while_writing(const std::string& first_bytes, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& folder, int signal_number)
+{
+    int feed[2];
+    if (pipe2(feed, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe");
+    const int null = open("/dev/null", O_WRONLY);
+    const pid_t child = start_tool(arguments, folder, feed[0], null, null);
+    close(feed[0]);
+    close(null);
+    const auto ignored = std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(write(feed[1], first_bytes.data(), first_bytes.size()), static_cast<ssize_t>(first_bytes.size()));
+    std::signal(SIGPIPE, ignored);
+    ended_run ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(ended.was_writing = writes_new_file(child, folder)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, signal_number);
+    ended.status = wait_for(child);
+    close(feed[1]);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!leftovers(folder).empty() && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ended;
 }
 
 int wait_for(pid_t child, long* peak_memory_kib)

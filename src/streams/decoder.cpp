@@ -16,18 +16,6 @@ const compression_facts& facts_of(compression format) noexcept
     return all_compressions[format.place()].facts;
 }
 
-// Makes the stream's format the one at the place wanted in the list.
-template <std::size_t place = 0>
-void choose_format(compressed_stream& stream, std::size_t wanted) noexcept
-{
-    if constexpr (place < compression_count) {
-        if (place == wanted)
-            stream.emplace<place>();
-        else
-            choose_format<place + 1>(stream, wanted);
-    }
-}
-
 // Calls into the library of the stream's format. A format whose library
 // this build lacks is never decoded (can_decode), so it is never called.
 template <typename Result, typename Call>

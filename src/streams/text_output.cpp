@@ -1,6 +1,7 @@
 #include "streams/text_output.hpp"
 
 #include "platform/platform.hpp"
+#include "streams/compressed_output.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,11 +19,19 @@ constexpr std::int64_t send_on_bytes = 8 * 1024 * 1024;
 
 } // namespace
 
+text_output::text_output() = default;
+text_output::~text_output() = default;
+
 void text_output::start(int descriptor, bool flushed_at_end)
 {
     file_ = descriptor;
     sent_on_ = flushed_at_end;
     buffer_.resize(block_size);
+}
+
+void text_output::compress(const output_compression& how)
+{
+    compressor_ = std::make_unique<compressed_output>(how);
 }
 
 void text_output::start_in_memory()
@@ -50,14 +59,26 @@ void text_output::write_block(std::string_view bytes)
     write_out(bytes.data(), bytes.size());
 }
 
+// Writes the output's bytes, compressed first when it is compressed.
 void text_output::write_out(const char* bytes, std::size_t count)
 {
     if (count == 0 || failed())
         return;
-    if (!platform::write_all(file_, bytes, count)) {
+    write_to_file(compressor_ ? compressor_->compress({bytes, count}) : std::string_view(bytes, count));
+}
+
+void text_output::write_to_file(std::string_view bytes)
+{
+    // A compression library fails only for want of memory.
+    if (compressor_ && compressor_->error() != nullptr && !failed())
+        error_ = ENOMEM;
+    if (bytes.empty() || failed())
+        return;
+    if (!platform::write_all(file_, bytes.data(), bytes.size())) {
         error_ = errno;
         return;
     }
+    const auto count = bytes.size();
     written_ += static_cast<std::int64_t>(count);
     if (sent_on_ && written_ - sent_ >= send_on_bytes) {
         platform::start_writing_to_disk(file_, sent_, written_ - sent_);
@@ -69,6 +90,8 @@ bool text_output::finish()
 {
     if (file_ >= 0)
         flush();
+    if (compressor_ && !failed())
+        write_to_file(compressor_->finish());
     return !failed();
 }
 

@@ -5,18 +5,24 @@
 #include "numbers/fixed_format.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace qorvalen {
 
+class compressed_output;
+struct output_compression;
+
 // Writes a file the way a text-mode stream does on the reference platform:
 // every '\n' becomes a carriage return and a line feed, so the bytes are the
 // same on every system. Output is gathered in a large buffer and written a
-// block at a time; the first write error is kept and stops further writes.
+// block at a time, compressed first where it is asked to be; the first
+// write error is kept and stops further writes.
 class text_output {
 public:
-    text_output() = default;
+    text_output();
+    ~text_output();
     text_output(const text_output&) = delete;
     text_output& operator=(const text_output&) = delete;
 
@@ -24,9 +30,13 @@ public:
     // file is to be flushed to disk once written, what is written is sent
     // on to the disk as it goes, so that the flush has little to wait for.
     void start(int descriptor, bool flushed_at_end);
+    // Writes the file compressed as asked, from the start; called after
+    // start().
+    void compress(const output_compression& how);
     // Keeps what is written in memory, from the start, for text().
     void start_in_memory();
-    // Writes what is buffered. Returns false when any write failed.
+    // Writes what is buffered, and the end of a compressed file. Returns
+    // false when any write failed.
     bool finish();
     // Writes bytes as they are, after what is buffered.
     void write_block(std::string_view bytes);
@@ -78,11 +88,13 @@ private:
     void write_raw(const char* bytes, std::size_t count);
     void flush();
     void write_out(const char* bytes, std::size_t count);
+    void write_to_file(std::string_view bytes);
 
     int file_ = -1; // -1: in memory
     bool sent_on_ = false;             // sends what is written on to the disk
     std::int64_t written_ = 0;         // bytes written to the file
     std::int64_t sent_ = 0;            // of them, sent on to the disk
+    std::unique_ptr<compressed_output> compressor_; // none: written plain
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     int error_ = 0;

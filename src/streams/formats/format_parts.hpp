@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <string_view>
+#include <variant>
 
 namespace qorvalen {
 
@@ -101,6 +102,19 @@ constexpr unsigned unsigned_count(std::size_t size) noexcept
 {
     constexpr std::size_t most = std::numeric_limits<unsigned>::max();
     return static_cast<unsigned>(size < most ? size : most);
+}
+
+// Makes a list's state (decoding or encoding) the one of the format at the
+// place wanted in the list.
+template <typename Variant, std::size_t place = 0>
+void choose_format(Variant& stream, std::size_t wanted) noexcept
+{
+    if constexpr (place < std::variant_size_v<Variant>) {
+        if (place == wanted)
+            stream.template emplace<place>();
+        else
+            choose_format<Variant, place + 1>(stream, wanted);
+    }
 }
 
 } // namespace qorvalen

@@ -12,6 +12,22 @@
 
 namespace qorvalen {
 
+#ifdef QORVALEN_WITH_LZMA
+// Runs liblzma on the stream from the size bytes at in into the room bytes
+// at out, to the stream's end with last; status is what it returned. Both
+// ways, decoding and encoding, go through it.
+inline library_step lzma_step(lzma_stream& x, const char* in, std::size_t size, char* out, std::size_t room,
+                              bool last, lzma_ret& status) noexcept
+{
+    x.next_in = reinterpret_cast<const std::uint8_t*>(in);
+    x.avail_in = size;
+    x.next_out = reinterpret_cast<std::uint8_t*>(out);
+    x.avail_out = room;
+    status = lzma_code(&x, last ? LZMA_FINISH : LZMA_RUN);
+    return {size - x.avail_in, room - x.avail_out, status == LZMA_STREAM_END};
+}
+#endif
+
 struct xz_format {
     static constexpr byte_mark magic{std::string_view("\xfd" "7zXZ\0", 6), std::string_view("\xfd" "7zXZ\0", 6)};
     // Stream padding, zero bytes in fours, may come before a next stream or
@@ -34,12 +50,8 @@ struct xz_format {
     const char* next_stream() noexcept { return open(); }
     library_step step(const char* in, std::size_t size, char* out, std::size_t room, bool last) noexcept
     {
-        x.next_in = reinterpret_cast<const std::uint8_t*>(in);
-        x.avail_in = size;
-        x.next_out = reinterpret_cast<std::uint8_t*>(out);
-        x.avail_out = room;
-        const lzma_ret status = lzma_code(&x, last ? LZMA_FINISH : LZMA_RUN);
-        library_step done{size - x.avail_in, room - x.avail_out, status == LZMA_STREAM_END};
+        lzma_ret status = LZMA_OK;
+        library_step done = lzma_step(x, in, size, out, room, last, status);
         if (status == LZMA_DATA_ERROR)
             done.error = "compressed data is corrupt";
         else if (status == LZMA_FORMAT_ERROR)
