@@ -58,6 +58,7 @@ struct run_state {
     std::FILE* console = stdout; // where the console text goes
     std::optional<output_compression> compressed; // how the output is compressed, when its name asks for it
     bool console_is_terminal = false;
+    bool standard_output_closed = false; // by the caller, the null device then in its place
     run_settings settings;
     column_scan scan; // how the columns were counted, when they were
     std::string second_row;    // the input's second line, for the warnings
@@ -372,9 +373,14 @@ std::optional<run_failure> open_files(run_state& run)
         return failed;
     if (std::optional<run_failure> failed = refuse_binary_or_wide_text(run))
         return failed;
+    // A closed standard output would take the table into the null device.
+    const bool to_standard_output = run.output_path == standard_output_path;
+    if (to_standard_output && run.standard_output_closed)
+        return output_open_failure(run, platform::failure{"write", output_name(run), 0,
+                                                          "it is closed; send it to a file or a pipe, or name the "
+                                                          "output file"});
     // Writing the output in place would empty the input when it is the input,
     // under any name, and would feed the table back into a pipe read from.
-    const bool to_standard_output = run.output_path == standard_output_path;
     const platform::file_status input_status = platform::status_of(run.file.descriptor());
     const platform::file_status output_status = to_standard_output
                                                     ? platform::status_of(platform::standard_output())
@@ -628,7 +634,7 @@ std::optional<run_failure> run_tool(run_state& run, int argc, char** argv, run_f
 // target calls it directly, so it returns instead of exiting.
 int qorvalen_main(int argc, char** argv)
 {
-    platform::open_closed_standard_descriptors();
+    const bool standard_output_closed = platform::open_closed_standard_descriptors();
     platform::prepare_console();
     const int argument_count = argc - 1;
     if (argument_count == 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -640,6 +646,7 @@ int qorvalen_main(int argc, char** argv)
         return 0;
     }
     run_state run;
+    run.standard_output_closed = standard_output_closed;
     run.console = console_of(argc, argv);
     // The banner as users know it, "timesteo" and the trailing blank kept on purpose.
     std::fputs("inverting specific runoffs from mm/timesteo into timesteps/mm \n", run.console);

@@ -228,6 +228,23 @@ TEST_F(StandardOutput, FailedWritesAreWriteErrors)
     }
 }
 
+// Standard output that the caller closed has nowhere to take the table:
+// the run is refused before any work (status 3), where it would otherwise
+// write the table to the null device put in its place and end well.
+TEST_F(StandardOutput, ClosedStandardOutputIsRefused)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("a closed standard output");
+    write_file(folder / "in.txt", table);
+    for (const char* command : {"\"$QORVALEN\" in.txt - >&-", "\"$QORVALEN\" - - <in.txt >&-"}) {
+        const auto run = run_shell(command, folder.path());
+        EXPECT_EQ(run.status, 3) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_EQ(run.err, banner + "error opeinng file -\nqorvalen: cannot write '(standard output)': it is closed; "
+                                    "send it to a file or a pipe, or name the output file\n")
+            << command;
+    }
+}
+
 // A reader that goes away ends the run by SIGPIPE, as a closed console pipe
 // does (with its status on Windows), and leaves nothing else behind.
 TEST_F(StandardOutput, ReaderThatGoesAwayEndsTheRun)

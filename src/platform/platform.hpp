@@ -219,8 +219,9 @@ void prepare_console() noexcept;
 // was closed: where no signal does so already.
 void end_if_console_pipe_broken(std::FILE* console, const run_ending& closed) noexcept;
 // Opens the null device on each of the standard descriptors that is closed,
-// so that no file opened later takes its number.
-void open_closed_standard_descriptors() noexcept;
+// so that no file opened later takes its number; tells whether standard
+// output was one of them.
+bool open_closed_standard_descriptors() noexcept;
 // Tells whether a stream, or a descriptor, is a terminal.
 bool is_terminal(std::FILE* stream) noexcept;
 bool is_terminal(int descriptor) noexcept;

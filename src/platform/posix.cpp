@@ -570,11 +570,15 @@ void remove_file(const char* path) noexcept
     unlink(path);
 }
 
-void open_closed_standard_descriptors() noexcept
+bool open_closed_standard_descriptors() noexcept
 {
+    bool output_closed = false;
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor)
-        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
             ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY); // takes the lowest number
+            output_closed = output_closed || descriptor == STDOUT_FILENO;
+        }
+    return output_closed;
 }
 
 bool is_terminal(int descriptor) noexcept

@@ -536,11 +536,15 @@ void remove_file(const char* path) noexcept
     DeleteFileW(system_path(path).c_str());
 }
 
-void open_closed_standard_descriptors() noexcept
+bool open_closed_standard_descriptors() noexcept
 {
+    bool output_closed = false;
     for (int descriptor = 0; descriptor <= 2; ++descriptor)
-        if (_get_osfhandle(descriptor) == -1)
+        if (_get_osfhandle(descriptor) == -1) {
             _wopen(L"NUL", descriptor == 0 ? _O_RDONLY : _O_WRONLY);
+            output_closed = output_closed || descriptor == 1;
+        }
+    return output_closed;
 }
 
 bool is_terminal(int descriptor) noexcept
