@@ -326,11 +326,17 @@ void warn_about_fields_in_parts(const run_findings& found)
         text += ", the rest, " + quoted(reads.rest) +
                 (reads.rest_unreadable ? ", being no number" : ", dropped with the rest of its line");
     text += ": a number ends at the first character that cannot go on with it; ";
-    if (field.date_reads == 4 && is_iso_date(field.text))
+    if (field.date_reads == 4 && is_iso_date(field.text)) {
+        // Fields parted by a "," or ";" are parted by tabs first, for the
+        // split to find the date as the line's first field.
+        const std::string_view separator(&field.separator, 1);
         text += "the date fields are four numbers, year, month, day and hour, apart by white space; to write the "
                 "dates so, with the hour of their time, or 1 for a date alone: " +
-                fixing_command(found, {{platform::text_fix::iso_dates_split, {}}});
-    else
+                (field.separator == 0
+                     ? fixing_command(found, {{platform::text_fix::iso_dates_split, {}}})
+                     : fixing_command(found, {{platform::text_fix::separators_to_tabs, separator},
+                                              {platform::text_fix::iso_dates_split, {}}}));
+    } else
         text += "mend that field: a field of a data row holds one number, such as 2.5, 16 or -9999, apart from "
                 "the next by white space";
     warn(found, data.fields_in_parts.first_line, text);
