@@ -143,19 +143,25 @@ bool stopped_inside_field(text_input& in)
 
 // The field whose start the read just taken took, as far as a warning
 // quotes it: the number, then the rest up to white space or a "," or ";",
-// which part the fields of a CSV file, and that separator when one ends it.
+// which part the fields of a CSV file, and that separator when one ends it;
+// else the word after it on its line, as far as quoted.
 field_in_parts field_from_last_number(text_input& in)
 {
-    field_in_parts field{.text = in.last_number_text()};
-    const std::string_view rest = in.chars().peek_ready_chars(max_quoted_field + 1);
+    field_in_parts field;
+    field.text = in.last_number_text();
+    const std::string_view rest = in.chars().peek_ready_chars(2 * (max_quoted_field + 1));
     std::size_t at = 0;
     for (; at < rest.size() && !is_white_space(rest[at]) && rest[at] != ',' && rest[at] != ';' &&
            field.text.size() <= max_quoted_field;
          ++at)
         field.text += rest[at];
+    field.text.resize(std::min(field.text.size(), max_quoted_field + 1));
     if (at < rest.size() && (rest[at] == ',' || rest[at] == ';'))
         field.separator = rest[at];
-    field.text.resize(std::min(field.text.size(), max_quoted_field + 1));
+    while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t'))
+        ++at;
+    for (; at < rest.size() && !is_white_space(rest[at]) && field.word_after.size() <= max_quoted_field; ++at)
+        field.word_after += rest[at];
     return field;
 }
 
