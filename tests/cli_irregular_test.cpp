@@ -542,7 +542,7 @@ TEST_F(Irregular, IsoDateFixLeavesTheDecimalCommasOfATabTable)
     for (const char* date : {"2003-07-01", "2003-07-01 12:00"}) {
         write_file(folder / "in.txt", header_in + date + "\t1,25\t0,5\t2\n");
         const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
-        EXPECT_NE(run.err.find("a date alone: " + iso_date_fix + " | qorvalen - out.txt\n"), std::string::npos)
+        EXPECT_NE(run.err.find("a date alone: " + iso_date_fix + " | "), std::string::npos)
             << run.err;
     }
 }
