@@ -155,6 +155,27 @@ TEST_P(CompressedInput, DamagedAfterAByte26IsAReadError)
         }
 }
 
+// The rows after a byte 26 are told of whatever block the byte 26 ends:
+// the bytes decompressed past it count too.
+TEST_P(CompressedInput, RowsAfterAByte26AreToldAtEveryBlockSize)
+{
+    const format_case& c = GetParam();
+    const std::string text = table();
+    const std::size_t row_100 = text.find("2000 1 5 5 ");
+    std::filesystem::remove(folder / c.file);
+    write_file(folder / "in.txt", text.substr(0, row_100) + "\x1a" + text.substr(row_100));
+    ASSERT_EQ(run_shell(c.compress, folder.path()).status, 0) << c.compress;
+    for (const char* threads : {"1", "8"})
+        for (const char* block : {"1", "4096"}) {
+            const std::string where = std::string(threads) + " threads, blocks of " + block;
+            const auto run = run_tool({c.file, "out.txt"}, folder.path(),
+                                      {std::string("QORVALEN_THREADS=") + threads,
+                                       std::string("QORVALEN_BLOCK_BYTES=") + block});
+            EXPECT_EQ(run.status, 4) << where << run.err;
+            EXPECT_NE(run.err.find("a byte 26 (Ctrl-Z) ends the table here"), std::string::npos) << where << run.err;
+        }
+}
+
 TEST_P(CompressedInput, IsRefusedAsTheOutput)
 {
     const format_case& c = GetParam();
