@@ -310,6 +310,18 @@ bool is_iso_date(std::string_view field)
     return at == field.size() || field[at] == 'T';
 }
 
+// The "," or ";" that parts the fields of a row that begins with a date
+// read in parts: the one right after it, or after the time in the word
+// after it, as pandas writes "2003-07-01 12:00:00,1.25"; 0 for none.
+char separator_after_date(const field_in_parts& date)
+{
+    const std::string_view time = date.word_after;
+    const std::size_t end = time.find_first_not_of("0123456789:.");
+    if (date.separator != 0 || end == std::string_view::npos || time.find(':') >= end || !is_digit(time[0]))
+        return date.separator;
+    return time[end] == ',' || time[end] == ';' ? time[end] : 0;
+}
+
 // The texts listed as "a", "a and b" or "a, b and c".
 std::string listed(const std::vector<std::string_view>& texts)
 {
@@ -334,11 +346,18 @@ void warn_about_fields_in_parts(const run_findings& found)
         text += ", the rest, " + quoted(reads.rest) +
                 (reads.rest_unreadable ? ", being no number" : ", dropped with the rest of its line");
     text += ": a number ends at the first character that cannot go on with it; ";
-    if (field.date_reads == 4 && is_iso_date(field.text))
+    if (field.date_reads == 4 && is_iso_date(field.text)) {
+        // Fields parted by a "," or ";" are parted by tabs first, for the
+        // split to find the date as the line's first field.
+        const char separator_char = separator_after_date(field);
+        const std::string_view separator(&separator_char, 1);
         text += "the date fields are four numbers, year, month, day and hour, apart by white space; to write the "
                 "dates so, with the hour of their time, or 1 for a date alone: " +
-                fixing_command(found, {{platform::text_fix::iso_dates_split, {}}});
-    else
+                (separator_char == 0
+                     ? fixing_command(found, {{platform::text_fix::iso_dates_split, {}}})
+                     : fixing_command(found, {{platform::text_fix::separators_to_tabs, separator},
+                                              {platform::text_fix::iso_dates_split, {}}}));
+    } else
         text += "mend that field: a field of a data row holds one number, such as 2.5, 16 or -9999, apart from "
                 "the next by white space";
     warn(found, data.fields_in_parts.first_line, text);

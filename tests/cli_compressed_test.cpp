@@ -40,6 +40,14 @@ std::string table()
     return text + "2000 2 1 1 bad 1 1\n";
 }
 
+// The table with a byte 26 before its row 100.
+std::string table_with_a_byte_26()
+{
+    const std::string text = table();
+    const std::size_t row_100 = text.find("2000 1 5 5 ");
+    return text.substr(0, row_100) + "\x1a" + text.substr(row_100);
+}
+
 struct format_case {
     const char* name;
     const char* format; // as --version names it
@@ -130,10 +138,8 @@ TEST_P(CompressedInput, DamagedOrCutOffIsAReadError)
 TEST_P(CompressedInput, DamagedAfterAByte26IsAReadError)
 {
     const format_case& c = GetParam();
-    const std::string text = table();
-    const std::size_t row_100 = text.find("2000 1 5 5 ");
     std::filesystem::remove(folder / c.file);
-    write_file(folder / "in.txt", text.substr(0, row_100) + "\x1a" + text.substr(row_100));
+    write_file(folder / "in.txt", table_with_a_byte_26());
     ASSERT_EQ(run_shell(c.compress, folder.path()).status, 0) << c.compress;
     // The damage near the end: past the first bzip2 block, which holds the
     // byte 26.
@@ -152,6 +158,25 @@ TEST_P(CompressedInput, DamagedAfterAByte26IsAReadError)
             EXPECT_NE(run.out.find("error reading input file\n"), std::string::npos) << where << run.out;
             EXPECT_EQ(run.err.rfind("qorvalen: cannot read 'broken': ", 0), 0u) << where << run.err;
             EXPECT_EQ(read_file(folder / "out.txt"), old_output) << where;
+        }
+}
+
+// The rows after a byte 26 are told of whatever block the byte 26 ends:
+// the bytes decompressed past it count too.
+TEST_P(CompressedInput, RowsAfterAByte26AreToldAtEveryBlockSize)
+{
+    const format_case& c = GetParam();
+    std::filesystem::remove(folder / c.file);
+    write_file(folder / "in.txt", table_with_a_byte_26());
+    ASSERT_EQ(run_shell(c.compress, folder.path()).status, 0) << c.compress;
+    for (const char* threads : {"1", "8"})
+        for (const char* block : {"1", "4096"}) {
+            const std::string where = std::string(threads) + " threads, blocks of " + block;
+            const auto run = run_tool({c.file, "out.txt"}, folder.path(),
+                                      {std::string("QORVALEN_THREADS=") + threads,
+                                       std::string("QORVALEN_BLOCK_BYTES=") + block});
+            EXPECT_EQ(run.status, 4) << where << run.err;
+            EXPECT_NE(run.err.find("a byte 26 (Ctrl-Z) ends the table here"), std::string::npos) << where << run.err;
         }
 }
 

@@ -519,6 +519,58 @@ TEST_F(Irregular, IsoDateFixWritesTheFourDateFields)
                                              "2003\t7\t1\t13\t0.80000\t0.25000\r\n2003\t7\t1\t14\t0.80000\t0.25000\r\n");
 }
 
+// An ISO date parted from the values by "," or ";", as a CSV file holds
+// it, is named alone, and its fix first parts the fields by tabs.
+TEST_F(Irregular, IsoDateFixPartsTheFieldsOfACsvTable)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the fix is a PowerShell pipeline there");
+    const struct {
+        const char* separator;
+        const char* date;
+        const char* parts; // what the warning says the date was read as
+    } cases[] = {
+        // separator  date                    parts
+        {",",         "2003-07-01",           "as 2003, -07 and -01: "},
+        {";",         "2003-07-01",           "as 2003, -07 and -01: "},
+        {",",         "2003-07-01T12:00:00",  "as 2003, -07 and -01, the rest, \"T12:00:00\", being no number: "},
+        {";",         "2003-07-01T12:00",     "as 2003, -07 and -01, the rest, \"T12:00\", being no number: "},
+        // pandas' own form, the time after a blank
+        {",",         "2003-07-01 12:00:00",  "as 2003, -07 and -01: "},
+        {";",         "2003-07-01 12:00",     "as 2003, -07 and -01: "},
+    };
+    for (const auto& c : cases) {
+        const std::string s = c.separator;
+        write_file(folder / "in.txt", "title\r\n00\t00\t00\t00\t101\t102\r\nthird\r\nfourth\r\nfifth\r\n" +
+                                          std::string(c.date) + s + "1.25" + s + "0.5\r\n" + c.date + s + "2.5" + s +
+                                          "4\r\n");
+        const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+        EXPECT_EQ(run.status, 4) << c.date << s;
+        const std::string date(c.date);
+        EXPECT_EQ(run.err.find(w + ":6: \"" + date.substr(0, date.find(' ')) + "\" was read in parts, " + c.parts), 0u)
+            << run.err;
+        const auto fixed = run_hint_command(run.err, "a date alone: ", folder.path());
+        EXPECT_EQ(fixed.err, "") << c.date << s;
+        EXPECT_EQ(fixed.status, 0) << c.date << s;
+        const std::string hour = date.find(':') == std::string::npos ? "1" : "12";
+        EXPECT_EQ(read_file(folder / "out.txt"),
+                  "title\r\nYY\tMM\tDD\tHH\t101.000\t102.000\r\nthird\r\nfourth\r\nfifth\r\n2003\t7\t1\t" + hour +
+                      "\t0.80000\t2.00000\r\n2003\t7\t1\t" + hour + "\t0.40000\t0.25000\r\n")
+            << c.date << s;
+    }
+}
+
+// A decimal comma in a table parted by white space is no separator: the
+// fix of its ISO dates leaves the commas to their own warning.
+TEST_F(Irregular, IsoDateFixLeavesTheDecimalCommasOfATabTable)
+{
+    for (const char* date : {"2003-07-01", "2003-07-01 12:00"}) {
+        write_file(folder / "in.txt", header_in + date + "\t1,25\t0,5\t2\n");
+        const auto run = run_tool({"in.txt", "out.txt"}, folder.path());
+        EXPECT_NE(run.err.find("a date alone: " + iso_date_fix + " | "), std::string::npos)
+            << run.err;
+    }
+}
+
 // A field read in parts is named whole wherever the ends of the reads'
 // blocks fall in it.
 TEST_F(Irregular, FieldInPartsIsNamedWholeAtEveryBlockEnd)

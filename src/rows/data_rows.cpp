@@ -141,15 +141,28 @@ bool stopped_inside_field(text_input& in)
            next != ';';
 }
 
-// The text of the field whose start the read just taken took, as far as a
-// warning quotes it: the number, then the rest up to white space.
-std::string field_text_from_last_number(text_input& in)
+// The field whose start the read just taken took, as far as a warning
+// quotes it: the number, then the rest up to white space or a "," or ";",
+// which part the fields of a CSV file, and that separator when one ends it;
+// else the word after it on its line, as far as quoted.
+field_in_parts field_from_last_number(text_input& in)
 {
-    std::string text = in.last_number_text();
-    const std::string_view rest = in.chars().peek_ready_chars(max_quoted_field + 1);
-    for (std::size_t at = 0; at < rest.size() && !is_white_space(rest[at]) && text.size() <= max_quoted_field; ++at)
-        text += rest[at];
-    return text.substr(0, max_quoted_field + 1);
+    field_in_parts field;
+    field.text = in.last_number_text();
+    const std::string_view rest = in.chars().peek_ready_chars(2 * (max_quoted_field + 1));
+    std::size_t at = 0;
+    for (; at < rest.size() && !is_white_space(rest[at]) && rest[at] != ',' && rest[at] != ';' &&
+           field.text.size() <= max_quoted_field;
+         ++at)
+        field.text += rest[at];
+    field.text.resize(std::min(field.text.size(), max_quoted_field + 1));
+    if (at < rest.size() && (rest[at] == ',' || rest[at] == ';'))
+        field.separator = rest[at];
+    while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t'))
+        ++at;
+    for (; at < rest.size() && !is_white_space(rest[at]) && field.word_after.size() <= max_quoted_field; ++at)
+        field.word_after += rest[at];
+    return field;
 }
 
 // Notes, after reads that took numbers one after the other, the first of
@@ -166,9 +179,13 @@ void note_field_in_parts(text_input& in, row_in_progress& row, data_findings& fo
     row.inside_field = stopped_inside_field(in);
     if (!row.inside_field || last_began_inside)
         return;
-    row.field_text = field_text_from_last_number(in);
-    if (found.fields_in_parts.count == 0)
-        found.first_field_in_parts = {.text = row.field_text, .date_reads = date_reads, .value_reads = value_reads};
+    field_in_parts field = field_from_last_number(in);
+    row.field_text = field.text;
+    if (found.fields_in_parts.count == 0) {
+        field.date_reads = date_reads;
+        field.value_reads = value_reads;
+        found.first_field_in_parts = std::move(field);
+    }
     found.fields_in_parts.note(in.line_number(), 0);
 }
 

@@ -63,6 +63,8 @@ struct field_in_parts {
     std::string text;           // the field as written, one character more than a warning quotes
     std::int32_t date_reads = 0;  // the date fields still to read when its reads began
     std::int32_t value_reads = 0; // and the values
+    char separator = 0;           // the "," or ";" right after it, if one is
+    std::string word_after;       // else the word after it on its line, if any
 };
 
 // What converting the data rows, or a stretch of them, found; lines are

@@ -56,8 +56,9 @@ unread_tail text_buffer::past_end_of_file_byte(std::int64_t regular_file_size)
 
 // Tells whether the bytes that have come through a pipe after the block
 // that held the byte 26 hold more than white space; reads only those it
-// need not wait for. A decompressed stream is judged by that block alone:
-// what else it has ready depends on how far its thread has got.
+// need not wait for. A decompressed stream is judged by the bytes read on
+// to its end (note_bytes_past_end): what it has ready here depends on how
+// far its thread has got.
 bool text_buffer::ready_text_follows()
 {
     if (std::holds_alternative<decompressed_feed>(*feed_))

@@ -83,6 +83,12 @@ public:
     }
     // Tells whether a byte 26 ended the input, in what was read.
     bool ended_at_end_of_file_byte() const noexcept { return translation_.ended; }
+    // Notes bytes read unread past the byte 26 that ended the characters:
+    // whether text followed it is judged over them too.
+    void note_bytes_past_end(std::string_view bytes) noexcept
+    {
+        translation_.text_after_end = translation_.text_after_end || holds_text_past_end(bytes);
+    }
     // Says what followed that byte 26: in a regular file of the size given
     // all bytes after the first byte 26 are looked at, read again from the
     // disk; in any other input (size -1) only those that have come, so it

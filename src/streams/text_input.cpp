@@ -91,10 +91,12 @@ void text_input::read_to_end()
     while (coming() && chars_.fill())
         chars_.skip_to(chars_.ahead().end);
     // Past a byte 26, which ends the characters, the bytes are decompressed
-    // unread, so that damage after it is found as well.
+    // unread, so that damage after it is found as well, and whether text
+    // follows it whatever block it ended.
     char unread[16384];
-    while (chars_.ended_at_end_of_file_byte() && coming() && decompressed->read(unread, sizeof unread) > 0) {
-    }
+    for (std::size_t got = 0;
+         chars_.ended_at_end_of_file_byte() && coming() && (got = decompressed->read(unread, sizeof unread)) > 0;)
+        chars_.note_bytes_past_end({unread, got});
 }
 
 void text_input::skip_line()
