@@ -162,12 +162,14 @@ TEST_P(CompressedInput, DamagedAfterAByte26IsAReadError)
 }
 
 // The rows after a byte 26 are told of whatever block the byte 26 ends:
-// the bytes decompressed past it count too.
+// the bytes decompressed past it count too. A few KiB of rows after it
+// keep the reads of one byte quick (under Wine too).
 TEST_P(CompressedInput, RowsAfterAByte26AreToldAtEveryBlockSize)
 {
     const format_case& c = GetParam();
     std::filesystem::remove(folder / c.file);
-    write_file(folder / "in.txt", table_with_a_byte_26());
+    const std::string text = table_with_a_byte_26();
+    write_file(folder / "in.txt", text.substr(0, text.find('\n', text.find('\x1a') + 4096) + 1));
     ASSERT_EQ(run_shell(c.compress, folder.path()).status, 0) << c.compress;
     for (const char* threads : {"1", "8"})
         for (const char* block : {"1", "4096"}) {
