@@ -266,6 +266,43 @@ TEST(CompressedOutputNames, OthersArePlain)
     }
 }
 
+// A name is read as the system stores it: Windows drops the dots and blanks
+// that end a name, so that `out.txt.gz.` makes `out.txt.gz`, which is then
+// written compressed; elsewhere they stay, and the name is plain.
+TEST(CompressedOutputNames, AreReadAsTheSystemStoresThem)
+{
+    const bool windows = test_support::testing_windows_program();
+    const struct {
+        const char* name;
+        const char* format; // as --version names it
+        const char* stored_on_windows;
+    } cases[] = {
+        // name              format  stored on Windows
+        {"out.txt.gz.",     "gzip", "out.txt.gz"},
+        {"out.txt.gz ",     "gzip", "out.txt.gz"},
+        {"out.txt.zst. .",  "zstd", "out.txt.zst"},
+        {"out.txt.GZ..",    "gzip", "out.txt.GZ"},
+    };
+    temp_folder folder;
+    write_file(folder / "in.txt", table(100));
+    ASSERT_EQ(run_tool({"in.txt", "plain.txt"}, folder.path()).status, 0);
+    ASSERT_EQ(run_tool({"plain.txt", "expected.txt"}, folder.path()).status, 0);
+    for (const auto& c : cases) {
+        const bool compressed = windows;
+        if (compressed && test_support::compressed_formats_read().find(c.format) == std::string::npos)
+            continue;
+        const std::string stored = windows ? c.stored_on_windows : c.name;
+        std::filesystem::remove(folder / stored);
+        EXPECT_EQ(run_tool({"in.txt", c.name}, folder.path()).status, 0) << c.name;
+        const std::string written = read_file(folder / stored);
+        EXPECT_EQ(written == read_file(folder / "plain.txt"), !compressed) << c.name;
+        if (compressed) {
+            EXPECT_EQ(run_tool({stored, "again.txt"}, folder.path()).status, 0) << c.name;
+            EXPECT_EQ(read_file(folder / "again.txt"), read_file(folder / "expected.txt")) << c.name;
+        }
+    }
+}
+
 // QORVALEN_LEVEL within the format's levels is used (the file differs from
 // the default's); out of them, or not digits alone, it is named in a warning
 // and the default used (the file is the default's). A plain output takes no
