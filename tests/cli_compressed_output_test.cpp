@@ -259,8 +259,10 @@ TEST(CompressedOutputNames, OthersArePlain)
 {
     temp_folder folder;
     write_file(folder / "in.txt", table(100));
+    std::filesystem::create_directory(folder / "sub");
     ASSERT_EQ(run_tool({"in.txt", "plain.txt"}, folder.path()).status, 0);
-    for (const char* name : {"out.gz.txt", "out.tgz", "out.gzip", "out.zstd", "out.txt.z", "out_gz"}) {
+    // The suffix alone, in the folder or below it, is a hidden file's name.
+    for (const char* name : {"out.gz.txt", "out.tgz", "out.gzip", "out.zstd", "out.txt.z", "out_gz", ".gz", "sub/.zst"}) {
         EXPECT_EQ(run_tool({"in.txt", name}, folder.path()).status, 0) << name;
         EXPECT_EQ(read_file(folder / name), read_file(folder / "plain.txt")) << name;
     }
