@@ -329,16 +329,18 @@ std::optional<run_failure> open_named_output(run_state& run, const platform::fil
 // Chooses how the output is written from the end of its name: compressed in
 // the format it names, at QORVALEN_LEVEL's level, on the run's threads. A
 // format this build does not write is refused, never written plain under
-// its name, with the commands that write it.
+// its name, with the commands that write it. The name is read as the file
+// will have it, so that `out.gz.`, which Windows makes `out.gz`, is gzip there.
 std::optional<run_failure> choose_output_compression(run_state& run)
 {
-    const std::optional<compression> format = compression_named_by(run.output_path);
+    const std::string stored = platform::name_as_stored(run.output_path);
+    const std::optional<compression> format = compression_named_by(stored);
     if (!format)
         return std::nullopt;
     const char* name = compression_name(*format);
     const writer_facts& writer = writer_facts_of(*format);
     if (!can_encode(*format)) {
-        const std::string plain = run.output_path.substr(0, run.output_path.size() - writer.suffix.size() - 1);
+        const std::string plain = stored.substr(0, stored.size() - writer.suffix.size() - 1);
         const bool windows = platform::suggests_windows_commands() && writer.compress_on_windows != nullptr;
         const std::string command =
             windows ? std::string(writer.compress_on_windows) + " " + platform::shell_quoted(run.output_path) + " " +

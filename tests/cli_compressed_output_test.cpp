@@ -259,10 +259,49 @@ TEST(CompressedOutputNames, OthersArePlain)
 {
     temp_folder folder;
     write_file(folder / "in.txt", table(100));
+    std::filesystem::create_directory(folder / "sub");
     ASSERT_EQ(run_tool({"in.txt", "plain.txt"}, folder.path()).status, 0);
-    for (const char* name : {"out.gz.txt", "out.tgz", "out.gzip", "out.zstd", "out.txt.z", "out_gz"}) {
+    // The suffix alone, in the folder or below it, is a hidden file's name.
+    for (const char* name : {"out.gz.txt", "out.tgz", "out.gzip", "out.zstd", "out.txt.z", "out_gz", ".gz", "sub/.zst"}) {
         EXPECT_EQ(run_tool({"in.txt", name}, folder.path()).status, 0) << name;
         EXPECT_EQ(read_file(folder / name), read_file(folder / "plain.txt")) << name;
+    }
+}
+
+// A name is read as the system stores it: Windows drops the dots and blanks
+// that end a name, so that `out.txt.gz.` makes `out.txt.gz`, which is then
+// written compressed; elsewhere they stay, and the name is plain.
+TEST(CompressedOutputNames, AreReadAsTheSystemStoresThem)
+{
+    const bool windows = test_support::testing_windows_program();
+    const struct {
+        const char* name;
+        const char* format; // as --version names it
+        const char* stored_on_windows;
+    } cases[] = {
+        // name              format  stored on Windows
+        {"out.txt.gz.",     "gzip", "out.txt.gz"},
+        {"out.txt.gz ",     "gzip", "out.txt.gz"},
+        {"out.txt.zst. .",  "zstd", "out.txt.zst"},
+        {"out.txt.GZ..",    "gzip", "out.txt.GZ"},
+    };
+    temp_folder folder;
+    write_file(folder / "in.txt", table(100));
+    ASSERT_EQ(run_tool({"in.txt", "plain.txt"}, folder.path()).status, 0);
+    ASSERT_EQ(run_tool({"plain.txt", "expected.txt"}, folder.path()).status, 0);
+    for (const auto& c : cases) {
+        const bool compressed = windows;
+        if (compressed && test_support::compressed_formats_read().find(c.format) == std::string::npos)
+            continue;
+        const std::string stored = windows ? c.stored_on_windows : c.name;
+        std::filesystem::remove(folder / stored);
+        EXPECT_EQ(run_tool({"in.txt", c.name}, folder.path()).status, 0) << c.name;
+        const std::string written = read_file(folder / stored);
+        EXPECT_EQ(written == read_file(folder / "plain.txt"), !compressed) << c.name;
+        if (compressed) {
+            EXPECT_EQ(run_tool({stored, "again.txt"}, folder.path()).status, 0) << c.name;
+            EXPECT_EQ(read_file(folder / "again.txt"), read_file(folder / "expected.txt")) << c.name;
+        }
     }
 }
 

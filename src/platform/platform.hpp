@@ -258,6 +258,10 @@ std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t h
 // none of the POSIX tools (zcat, unzip, iconv, tr): PowerShell, tar and
 // 7-Zip stand in for them there.
 bool suggests_windows_commands() noexcept;
+// The path as the system names the file it makes there: on Windows without
+// the dots and blanks that end its last part, which Windows drops
+// (`out.gz.` makes `out.gz`); elsewhere as it is.
+std::string name_as_stored(std::string_view path);
 // 5. Signals that end the process.
 
 // Makes every signal that can be caught and whose default ends the process

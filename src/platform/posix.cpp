@@ -612,6 +612,11 @@ bool suggests_windows_commands() noexcept
     return false;
 }
 
+std::string name_as_stored(std::string_view path)
+{
+    return std::string(path);
+}
+
 std::string shell_quoted(std::string_view word)
 {
     bool plain = !word.empty();

@@ -582,6 +582,20 @@ bool suggests_windows_commands() noexcept
     return true;
 }
 
+std::string name_as_stored(std::string_view path)
+{
+    // The \\?\ form is taken as it is written.
+    if (path.starts_with("\\\\?\\"))
+        return std::string(path);
+    const std::size_t separator = path.find_last_of("/\\:");
+    const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+    std::size_t end = path.size();
+    while (end > start && (path[end - 1] == '.' || path[end - 1] == ' '))
+        --end;
+    // A last part of dots alone ("..") names a folder, and stays.
+    return std::string(path.substr(0, end > start ? end : path.size()));
+}
+
 std::string shell_quoted(std::string_view word)
 {
     // cmd takes a word in double quotes, in which only a double quote is

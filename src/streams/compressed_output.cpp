@@ -70,11 +70,15 @@ const char* encode(compressing_stream& stream, std::string_view plain, bool last
 std::optional<compression> compression_named_by(std::string_view path) noexcept
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    // A name that is the suffix alone (".gz", "sub/.gz") is a hidden file's,
+    // with no plain name to tell of: it stays plain.
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
     for (std::size_t place = 0; place < compression_count; ++place) {
         const std::string_view suffix = all_writers[place].facts.suffix;
-        if (path.size() <= suffix.size() + 1 || path[path.size() - suffix.size() - 1] != '.')
+        if (name.size() <= suffix.size() + 1 || name[name.size() - suffix.size() - 1] != '.')
             continue;
-        const std::string_view end = path.substr(path.size() - suffix.size());
+        const std::string_view end = name.substr(name.size() - suffix.size());
         if (std::equal(end.begin(), end.end(), suffix.begin(), [&](char a, char b) { return lower(a) == b; }))
             return compression(place);
     }

@@ -19,7 +19,8 @@
 namespace qorvalen {
 
 // Returns the format an output's name ends in (".gz", ".bz2", ".xz",
-// ".zst", in any case), or none for a plain output.
+// ".zst", in any case) after more of its last part, or none for a plain
+// output.
 std::optional<compression> compression_named_by(std::string_view path) noexcept;
 // The format's name, as users know it ("gzip"), and its writer's facts.
 const char* compression_name(compression format) noexcept;
