@@ -20,13 +20,12 @@
 namespace {
 
 using test_support::banner;
+using test_support::old_output;
 using test_support::read_file;
 using test_support::run_shell;
 using test_support::run_tool;
 using test_support::temp_folder;
 using test_support::write_file;
-
-const std::string old_output = "the table of an earlier run\n";
 
 // A table of rows whose values hardly repeat: at 60000 rows an output of
 // some 2.5 MB, which spans several pieces of every format.

@@ -18,13 +18,12 @@
 
 namespace {
 
+using test_support::old_output;
 using test_support::read_file;
 using test_support::run_shell;
 using test_support::run_tool;
 using test_support::temp_folder;
 using test_support::write_file;
-
-const std::string old_output = "the table of an earlier run\n";
 
 // A table of some 1.2 MB whose values hardly repeat, so that its compressed
 // form spans many blocks; a row that cannot be read at its end, for a

@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::banner;
+using test_support::old_output;
 using test_support::read_file;
 using test_support::run_tool;
 using test_support::temp_folder;
@@ -22,7 +23,6 @@ using test_support::usage;
 using test_support::write_file;
 
 const std::string table = "title\n00\t00\t00\t00\t101\t102\t103\nthird\nfourth\nfifth\n2000 1 1 2 4 2 1\n";
-const std::string old_output = "the table of an earlier run\n";
 
 // The table in a wide encoding: each byte widened to width bytes, with the
 // zeros after it (little endian) or before it.

@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::banner;
 using test_support::long_table;
+using test_support::old_output;
 using test_support::read_file;
 using test_support::run_shell;
 using test_support::run_tool;
@@ -34,7 +35,6 @@ using test_support::write_file;
 
 const std::string table = "title\n00\t00\t00\t00\t101\t102\nthird\nfourth\nfifth\n"
                           "2000 1 1 1 4 2\n2000 1 1 2 0.5 -1\n2000 1 2 1 64 2.56\n";
-const std::string old_output = "the table of an earlier run\n";
 
 class SafeOutput : public testing::Test {
 protected:

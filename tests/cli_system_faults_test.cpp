@@ -21,12 +21,11 @@
 namespace {
 
 using test_support::banner;
+using test_support::old_output;
 using test_support::read_file;
 using test_support::run_binary;
 using test_support::temp_folder;
 using test_support::write_file;
-
-const std::string old_output = "the table of an earlier run\n";
 
 // A table of some 2 MB, read in several blocks, and a row of it converted.
 std::string table()

@@ -12,6 +12,9 @@ inline const std::string banner = "inverting specific runoffs from mm/timesteo i
 inline const std::string usage = "usage: qorvalen <runoff_file[mm/timestep]> <inverse runoff> [<headrows{def=auto}>] "
                                  "[<number of data columns{def=auto}>]\n\n";
 
+// What an output holds before a run, to show whether the run kept it.
+inline const std::string old_output = "the table of an earlier run\n";
+
 // How many times the memory of a run the sanitizers' shadow memory makes it.
 #ifdef QORVALEN_SANITIZED
 inline constexpr long sanitizer_memory_factor = 4;
