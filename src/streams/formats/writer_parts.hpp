@@ -19,9 +19,9 @@ struct compression_levels {
 // What a format's output is to the user: the end of its files' names
 // ("gz"), its levels, the commands that compress a plain file into it in
 // place (POSIX, and on Windows 7-Zip's, which takes the new file's name
-// first; none where 7-Zip does not write the format), and how its threads share the work: a stream of its own for each
-// piece of the plain output (gzip, bzip2), or one stream whose library
-// shares it out (xz, zstd).
+// first; none where 7-Zip does not write the format), and how its threads
+// share the work: a stream of its own for each piece of the plain output
+// (gzip, bzip2), or one stream whose library shares it out (xz, zstd).
 struct writer_facts {
     std::string_view suffix;
     compression_levels levels;
