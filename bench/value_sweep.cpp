@@ -13,9 +13,9 @@
 #include "numbers/fixed_format.hpp"
 #include "rows/findings.hpp"
 #include "rows/plain_fields.hpp"
-#include "streams/memory_feed.hpp"
-#include "streams/text_input.hpp"
-#include "streams/text_output.hpp"
+#include "input/memory_feed.hpp"
+#include "input/text_input.hpp"
+#include "output/text_output.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "console_text.hpp"
 
-#include "streams/text_input.hpp"
+#include "input/text_input.hpp"
 
 #include <cstdio>
 

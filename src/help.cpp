@@ -1,7 +1,7 @@
 #include "help.hpp"
 
-#include "streams/compressed_output.hpp"
-#include "streams/decoder.hpp"
+#include "output/compressed_output.hpp"
+#include "input/decoder.hpp"
 
 namespace qorvalen {
 

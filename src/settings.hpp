@@ -1,6 +1,6 @@
 #pragma once
 
-#include "streams/formats/writer_parts.hpp"
+#include "output/formats/writer_parts.hpp"
 #include "tables/tables.hpp"
 
 #include <cstddef>

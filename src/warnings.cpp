@@ -4,7 +4,7 @@
 #include "numbers/char_classes.hpp"
 #include "platform/platform.hpp"
 #include "rows/row_shape.hpp"
-#include "streams/text_input.hpp"
+#include "input/text_input.hpp"
 
 #include <algorithm>
 #include <cstdio>

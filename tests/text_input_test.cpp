@@ -1,8 +1,8 @@
 #include "support.hpp"
 #include "sweep_size.hpp"
 #include "platform/platform.hpp"
-#include "streams/input_file.hpp"
-#include "streams/text_input.hpp"
+#include "input/input_file.hpp"
+#include "input/text_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "parallel/chunk_pipeline.hpp"
 #include "parallel/file_stretches.hpp"
-#include "streams/stretch_feed.hpp"
+#include "input/stretch_feed.hpp"
 
 #include <cstdio>
 #include <string_view>

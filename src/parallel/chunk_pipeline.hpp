@@ -5,8 +5,8 @@
 
 #include "parallel/parallel.hpp"
 #include "rows/data_rows.hpp"
-#include "streams/text_input.hpp"
-#include "streams/text_output.hpp"
+#include "input/text_input.hpp"
+#include "output/text_output.hpp"
 
 #include <condition_variable>
 #include <cstddef>

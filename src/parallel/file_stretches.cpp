@@ -1,6 +1,6 @@
 #include "parallel/file_stretches.hpp"
 
-#include "streams/stretch_feed.hpp"
+#include "input/stretch_feed.hpp"
 
 #include <algorithm>
 #include <cstring>

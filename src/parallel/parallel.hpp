@@ -2,9 +2,9 @@
 #pragma once
 
 #include "rows/findings.hpp"
-#include "streams/input_file.hpp"
-#include "streams/text_input.hpp"
-#include "streams/text_output.hpp"
+#include "input/input_file.hpp"
+#include "input/text_input.hpp"
+#include "output/text_output.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "streams/text_input.hpp"
-#include "streams/text_output.hpp"
+#include "input/text_input.hpp"
+#include "output/text_output.hpp"
 #include "rows/date_fields.hpp"
 #include "rows/field_cache.hpp"
 #include "rows/findings.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "streams/text_input.hpp"
+#include "input/text_input.hpp"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // What converting data rows is asked to do and what it finds.
 #pragma once
 
-#include "streams/text_input.hpp"
+#include "input/text_input.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,9 +5,9 @@
 
 #include "parallel/parallel.hpp"
 #include "rows/findings.hpp"
-#include "streams/input_file.hpp"
-#include "streams/text_input.hpp"
-#include "streams/text_output.hpp"
+#include "input/input_file.hpp"
+#include "input/text_input.hpp"
+#include "output/text_output.hpp"
 
 #include <cstdint>
 #include <cstdio>

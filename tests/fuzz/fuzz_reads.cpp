@@ -8,8 +8,8 @@
 //   then the reads, cycled: 'i' integer, 'r' real, 'l' line, 's' line skipped
 //   the rest: the file
 
-#include "streams/input_file.hpp"
-#include "streams/text_input.hpp"
+#include "input/input_file.hpp"
+#include "input/text_input.hpp"
 
 #include <cstddef>
 #include <cstdint>

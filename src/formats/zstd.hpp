@@ -1,0 +1,52 @@
+// zstd, read through libzstd.
+#pragma once
+
+#include "formats/format_parts.hpp"
+
+#ifdef QORVALEN_WITH_ZSTD
+#include <zstd.h>
+#endif
+
+namespace qorvalen {
+
+struct zstd_format {
+    static constexpr byte_mark magic{"\x28\xb5\x2f\xfd", "\x28\xb5\x2f\xfd"};
+    // A frame that holds no data, which zstdcat passes over wherever it
+    // stands: its first byte 0x50 to 0x5F. The parallel compressor, pzstd,
+    // begins its files with one.
+    static constexpr byte_mark skippable_frame{"\x50\x2a\x4d\x18", "\x5f\x2a\x4d\x18"};
+    // A file begins with either frame, and so does what follows a frame;
+    // anything else after the last frame is refused.
+    static constexpr compression_facts facts{
+        "zstd", {"zstdcat", "zstdcat"}, {"7z x -so", nullptr}, {"tar --zstd -xOf", "tar --zstd -xOf -"},
+        {magic, skippable_frame},
+        {"frame", {magic, skippable_frame}, zero_bytes::no_padding, false}};
+
+    // Decoding, when this build has libzstd (has_library).
+#ifdef QORVALEN_WITH_ZSTD
+    ZSTD_DStream* z = nullptr;
+
+    const char* open() noexcept
+    {
+        z = ZSTD_createDStream();
+        return z != nullptr && !ZSTD_isError(ZSTD_initDStream(z)) ? nullptr : "zstd cannot start";
+    }
+    const char* next_stream() noexcept
+    {
+        return nullptr; // the library begins the next frame by itself
+    }
+    library_step step(const char* in, std::size_t size, char* out, std::size_t room, bool) noexcept
+    {
+        ZSTD_inBuffer input{in, size, 0};
+        ZSTD_outBuffer output{out, room, 0};
+        const std::size_t status = ZSTD_decompressStream(z, &output, &input);
+        if (ZSTD_isError(status))
+            return {input.pos, output.pos, false, ZSTD_getErrorName(status)};
+        // 0: a frame ended, and all of it is written.
+        return {input.pos, output.pos, status == 0 && (input.pos > 0 || output.pos > 0)};
+    }
+    void end() noexcept { ZSTD_freeDStream(z); }
+#endif
+};
+
+} // namespace qorvalen

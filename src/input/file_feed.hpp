@@ -1,0 +1,79 @@
+// A file read front to back from where its descriptor stands: a pipe, a
+// terminal or a regular file.
+#pragma once
+
+#include "input/file_window.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qorvalen {
+
+// How long a thread waits for input at a time before it looks whether its
+// reader still wants it: a pipe whose writer sends nothing then keeps
+// nobody waiting.
+constexpr int input_wait_milliseconds = 100;
+
+// How reading a descriptor went: whether it came to the end, and the
+// system's error number when a read failed (else 0).
+struct descriptor_reads {
+    bool ended = false;
+    int error = 0;
+
+    // Notes what a read of the descriptor returned; returns the bytes it got.
+    std::size_t note(long got) noexcept;
+    // The system's words for an error number, or empty for 0.
+    static std::string error_text(int error);
+};
+
+class file_feed {
+public:
+    static constexpr bool translated = false;
+
+    file_feed() = default;
+    // A regular file read from its first byte may be shown in memory.
+    explicit file_feed(int descriptor, bool showable = false) noexcept
+        : descriptor_(descriptor), showable_(showable)
+    {
+    }
+
+    // Returns up to count of the first bytes, before any is read: they are
+    // kept to be read again.
+    std::string_view first_bytes(std::size_t count);
+
+    std::size_t read(char* bytes, std::size_t size);
+    bool wait_until_ready(int milliseconds) const;
+    bool ready_without_waiting_for_input() const { return wait_until_ready(0); }
+    bool at_cut() const noexcept { return false; }
+    int error() const noexcept { return reads_.error != 0 ? reads_.error : window_.loss(); }
+    std::string error_text() const { return descriptor_reads::error_text(error()); }
+    std::string bytes_passed_over() const { return {}; }
+    int descriptor() const noexcept { return descriptor_; }
+
+    // Shows the kept bytes before the next one and the next ones in memory,
+    // up to more of them where the file has them, and takes those as
+    // read() would; bytes past them may be read up to padding. Returns no
+    // data where it cannot, and gives its bytes to read() from then on, from
+    // the first kept one.
+    shown_bytes show_ahead(std::size_t kept, std::size_t more);
+    // Ends the showing: read() gives the bytes from back bytes before the
+    // next one on.
+    void stop_showing(std::size_t back);
+    // Tells whether the file lost bytes it showed: another process cut it
+    // shorter under the run.
+    bool lost_shown_bytes() const noexcept { return window_.lost_bytes(); }
+
+private:
+    int descriptor_ = -1;
+    bool showable_ = false;
+    bool by_offset_ = false;  // read at offset_: bytes were shown, not all given back
+    std::int64_t offset_ = 0; // of the next byte, in a file read from its first
+    file_window window_;
+    descriptor_reads reads_;
+    std::string first_; // the first bytes, kept to give them again
+    std::size_t first_given_ = 0;
+};
+
+} // namespace qorvalen

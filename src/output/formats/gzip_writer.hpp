@@ -1,0 +1,46 @@
+// gzip written through zlib: one member for each piece of the output.
+#pragma once
+
+#include "output/formats/writer_parts.hpp"
+
+#ifdef QORVALEN_WITH_ZLIB
+#include <zlib.h>
+#endif
+
+namespace qorvalen {
+
+struct gzip_writer {
+    // A piece of 1 MiB loses a few hundredths of a percent of the size to
+    // the window that each member starts empty.
+    static constexpr std::size_t piece_bytes = 1024 * 1024;
+    // Members one after the other are one file to gzip, zcat and every
+    // reader of the format.
+    static constexpr writer_facts facts{"gz", {1, 9, 6}, "gzip", "7z a -tgzip", piece_bytes};
+
+#ifdef QORVALEN_WITH_ZLIB
+    z_stream z{};
+
+    const char* open(int level, int) noexcept
+    {
+        // 15 window bits, and 16 more: a gzip header and trailer.
+        return deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK ? nullptr
+                                                                                           : "zlib cannot start";
+    }
+    library_step step(const char* in, std::size_t size, char* out, std::size_t room, bool last) noexcept
+    {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+        z.avail_in = unsigned_count(size);
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = unsigned_count(room);
+        const bool whole = z.avail_in == size;
+        const int status = deflate(&z, last && whole ? Z_FINISH : Z_NO_FLUSH);
+        library_step done{unsigned_count(size) - z.avail_in, unsigned_count(room) - z.avail_out, status == Z_STREAM_END};
+        if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR)
+            done.error = z.msg != nullptr ? z.msg : "zlib cannot compress the table";
+        return done;
+    }
+    void end() noexcept { deflateEnd(&z); }
+#endif
+};
+
+} // namespace qorvalen
