@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/result.hpp"
+
 namespace qorvalen::platform {
 
 // 0. What went wrong, and how a run ends.
