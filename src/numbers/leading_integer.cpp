@@ -2,6 +2,19 @@
 
 namespace qorvalen {
 
+bool is_whole_number(std::string_view field) noexcept
+{
+    if (!field.empty() && (field.front() == '+' || field.front() == '-'))
+        field.remove_prefix(1);
+    if (field.empty())
+        return false;
+    for (const char c : field)
+        if (!is_digit(c))
+            return false;
+    return true;
+}
+
+
 std::int32_t leading_integer(std::string_view text) noexcept
 {
     std::size_t at = 0;

@@ -8,6 +8,9 @@
 
 namespace qorvalen {
 
+// Tells whether a field is an optionally signed run of decimal digits.
+bool is_whole_number(std::string_view field) noexcept;
+
 // Accumulates decimal digits into a signed 32-bit value that saturates at
 // INT32_MIN or INT32_MAX, the way strtol clamps, however many digits follow.
 class saturating_integer {

@@ -2,6 +2,7 @@
 
 #include "parallel/file_stretches.hpp"
 #include "platform/platform.hpp"
+#include "numbers/leading_integer.hpp"
 #include "rows/row_shape.hpp"
 
 #include <cstdlib>

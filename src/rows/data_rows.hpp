@@ -1,3 +1,4 @@
+// One data row's conversion, which can stop at a cut and go on, and the loop over rows.
 #pragma once
 
 #include "input/text_input.hpp"

@@ -1,3 +1,4 @@
+// The four date fields that begin a data row and the second header row.
 #pragma once
 
 #include "input/text_input.hpp"

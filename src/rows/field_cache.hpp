@@ -1,3 +1,4 @@
+// The cache of what was written for each short field seen before.
 #pragma once
 
 #include "numbers/plain_number.hpp"

@@ -1,3 +1,4 @@
+// The fast ways through runs of known and plain value fields.
 #pragma once
 
 #include "input/text_input.hpp"

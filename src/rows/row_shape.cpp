@@ -38,18 +38,6 @@ std::vector<std::string_view> first_fields(std::string_view line, std::size_t co
     return fields;
 }
 
-bool is_whole_number(std::string_view field) noexcept
-{
-    if (!field.empty() && (field.front() == '+' || field.front() == '-'))
-        field.remove_prefix(1);
-    if (field.empty())
-        return false;
-    for (const char c : field)
-        if (!is_digit(c))
-            return false;
-    return true;
-}
-
 bool is_number(std::string_view field)
 {
     field_source source{field};

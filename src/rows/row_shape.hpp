@@ -1,3 +1,4 @@
+// How a line looks to the table format: its first fields and what reads take of them.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,6 @@ namespace qorvalen {
 // to count of them, before the line's end.
 std::vector<std::string_view> first_fields(std::string_view line, std::size_t count);
 
-// Tells whether a field is an optionally signed run of decimal digits.
-bool is_whole_number(std::string_view field) noexcept;
 
 // Tells whether a field is, whole, a number the real reads take.
 bool is_number(std::string_view field);
