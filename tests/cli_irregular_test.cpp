@@ -369,6 +369,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
                    w + ":8: cannot read \"" + std::string(40, 'a') + "...\" as a number; the conversion stopped there\n",
                    4},
+    // A quote holds 40 characters: one more is cut.
+    irregular_case{"WordOneShortOfTheQuoteLimit", header_in + rows_in + "2000 1 1 4 " + std::string(39, 'a') + " 5 8\n",
+                   {}, header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"" + std::string(39, 'a') + "\" as a number; the conversion stopped there\n", 4},
+    irregular_case{"WordAtTheQuoteLimit", header_in + rows_in + "2000 1 1 4 " + std::string(40, 'a') + " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"" + std::string(40, 'a') + "\" as a number; the conversion stopped there\n", 4},
+    irregular_case{"WordOnePastTheQuoteLimit", header_in + rows_in + "2000 1 1 4 " + std::string(41, 'a') + " 5 8\n",
+                   {}, header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"" + std::string(40, 'a') + "...\" as a number; the conversion stopped there\n",
+                   4},
+    irregular_case{"FieldInPartsAtTheQuoteLimit", header_in + rows_in + "2000 1 1 4 2.5" + std::string(37, 'm') +
+                       " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\t0.40000\r\n", "3 columns \n",
+                   w + ":8: \"2.5" + std::string(37, 'm') + "\" was read in parts, as 2.5, the rest, \"" +
+                       std::string(37, 'm') + "\", being no number" + mend_the_field + w + ":8: cannot read \"" +
+                       std::string(37, 'm') + "\", the rest of the field \"2.5" + std::string(37, 'm') +
+                       "\", as a number; the conversion stopped there\n" + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"FieldInPartsOnePastTheQuoteLimit", header_in + rows_in + "2000 1 1 4 2.5" + std::string(38, 'm') +
+                       " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\t0.40000\r\n", "3 columns \n",
+                   w + ":8: \"2.5" + std::string(37, 'm') + "...\" was read in parts, as 2.5, the rest, \"" +
+                       std::string(38, 'm') + "\", being no number" + mend_the_field + w + ":8: cannot read \"" +
+                       std::string(38, 'm') + "\", the rest of the field \"2.5" + std::string(37, 'm') +
+                       "...\", as a number; the conversion stopped there\n" + w + ": fields read in parts: 1\n", 4},
     irregular_case{"LongWordCutBetweenCharacters", header_in + rows_in + "2000 1 1 4 a" + repeated("\xc3\xa9", 30) +
                        " 5 8\n", {},
                    header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
@@ -421,6 +446,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "2000\t1\t1\t3\t0.25000\t0.20000\t0\r\n" + rows_out, "3 columns \n",
                    w + ":6: \"1.2.3\" was read in parts, as 1.2 and .3" + mend_the_field + w +
                        ": fields read in parts: 2\n", 4},
+    // A field read in part is never kept as read whole: read again the
+    // same way each time it comes, by the plain read ("1.5.3") and by the
+    // general one (an exponent past 22), it is counted each time.
+    irregular_case{"RepeatedFieldsInParts",
+                   header_in + "2000 1 1 2 1.5.3 1e30.5\n2000 1 1 3 1.5.3 1e30.5\n2000 1 1 4 1.5.3 1e30.5\n", {},
+                   header_out + "2000\t1\t1\t2\t0.66667\t3.33333\t0.00000\r\n2000\t1\t1\t3\t0.66667\t3.33333\t0.00000\r\n"
+                                "2000\t1\t1\t4\t0.66667\t3.33333\t0.00000\r\n",
+                   "3 columns \n",
+                   w + ":6: \"1.5.3\" was read in parts, as 1.5 and .3" + mend_the_field + w +
+                       ": fields read in parts: 6\n", 4},
     // A byte 26 right after a number ends the input; the second header
     // row keeps its reading, fields in parts and all.
     irregular_case{"EndOfFileByteAfterANumber", header_in + rows_in + "2000 1 1 4 4 5 8\x1a", {},
