@@ -118,6 +118,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
                     "1\t1\t2\t2\tinf\t1.00000\r\n", "", 0, ""},
     conversion_case{"DateBeyond32BitsSaturates", "99999999999 -99999999999 1 2 1 1\n",
                     "2147483647\t-2147483648\t1\t2\t1.00000\t1.00000\r\n", "", 0, ""},
+    // Nine digits are read the fast way, more the general way, which a sign
+    // and leading zeros do not change; the threads.* runs read them across
+    // block ends too.
+    conversion_case{"DateFieldsOfTenDigits",
+                    "1234567890 123456789 0000000012 -999999999 1 1\n"
+                    "2147483647 2147483648 -2147483648 -2147483649 1 1\n"
+                    "+1234567890 -0000000001 9999999999 12345678901234567890 1 1\n",
+                    "1234567890\t123456789\t12\t-999999999\t1.00000\t1.00000\r\n"
+                    "2147483647\t2147483647\t-2147483648\t-2147483648\t1.00000\t1.00000\r\n"
+                    "1234567890\t-1\t2147483647\t2147483647\t1.00000\t1.00000\r\n", "", 0, ""},
+    // The marks come at hour 1 alone: a dot, after the month's line on day 1.
+    conversion_case{"MarksAtHourOneAlone",
+                    "2000 1 1 0 1 1\n2000 1 1 24 1 1\n2000 1 1 -1 1 1\n2000 1 1 25 1 1\n2000 1 1 -23 1 1\n"
+                    "2000 1 2 1 1 1\n2000 1 3 0 1 1\n2000 1 -1 1 1 1\n2000 2 1 1 1 1\n",
+                    "2000\t1\t1\t0\t1.00000\t1.00000\r\n2000\t1\t1\t24\t1.00000\t1.00000\r\n"
+                    "2000\t1\t1\t-1\t1.00000\t1.00000\r\n2000\t1\t1\t25\t1.00000\t1.00000\r\n"
+                    "2000\t1\t1\t-23\t1.00000\t1.00000\r\n2000\t1\t2\t1\t1.00000\t1.00000\r\n"
+                    "2000\t1\t3\t0\t1.00000\t1.00000\r\n2000\t1\t-1\t1\t1.00000\t1.00000\r\n"
+                    "2000\t2\t1\t1\t1.00000\t1.00000\r\n", "..\nmonth 2/2000 .", 0, ""},
     // A field seen before is written as before, but only a field read whole:
     // "1.5.3" is two numbers each time it appears, and a field read in parts.
     conversion_case{"RepeatedFieldsConvertAlike", "1 1 2 2 1.5.3\n1 1 2 3 1.5.3\n1 1 2 4 +4 4\n1 1 2 5 4\t+4\n",
@@ -153,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataRows, testing::Values(
                     "1\t1\t2\t2\t1.00000\r\n", "", 4, "in.txt:6: the input ends inside this row"},
     conversion_case{"TextDateEndsTheData", "1 1 2 2 1 1\ntotal 5 5 5\n",
                     "1\t1\t2\t2\t1.00000\t1.00000\r\n", "", 4, "in.txt:7: cannot read \"total\" as a number"},
+    // Of the values a row cannot read, the first is named.
+    conversion_case{"FirstUnreadableValueIsNamed", "1 1 2 2 - abc\n1 1 2 3 1 1\n",
+                    "1\t1\t2\t2\r\n", "", 4, "in.txt:6: cannot read \"-\" as a number; the conversion stopped there"},
     conversion_case{"LoneSignAtTheEnd", "1 1 2 2 1 1\n-",
                     "1\t1\t2\t2\t1.00000\t1.00000\r\n", "", 4, "in.txt:7: cannot read \"-\" as a number"}),
     [](const testing::TestParamInfo<conversion_case>& param_info) { return std::string(param_info.param.name); });

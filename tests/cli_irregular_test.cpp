@@ -369,6 +369,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
                    w + ":8: cannot read \"" + std::string(40, 'a') + "...\" as a number; the conversion stopped there\n",
                    4},
+    // A quote holds 40 characters: one more is cut.
+    irregular_case{"WordOneShortOfTheQuoteLimit", header_in + rows_in + "2000 1 1 4 " + std::string(39, 'a') + " 5 8\n",
+                   {}, header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"" + std::string(39, 'a') + "\" as a number; the conversion stopped there\n", 4},
+    irregular_case{"WordAtTheQuoteLimit", header_in + rows_in + "2000 1 1 4 " + std::string(40, 'a') + " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"" + std::string(40, 'a') + "\" as a number; the conversion stopped there\n", 4},
+    irregular_case{"WordOnePastTheQuoteLimit", header_in + rows_in + "2000 1 1 4 " + std::string(41, 'a') + " 5 8\n",
+                   {}, header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
+                   w + ":8: cannot read \"" + std::string(40, 'a') + "...\" as a number; the conversion stopped there\n",
+                   4},
+    irregular_case{"FieldInPartsAtTheQuoteLimit", header_in + rows_in + "2000 1 1 4 2.5" + std::string(37, 'm') +
+                       " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\t0.40000\r\n", "3 columns \n",
+                   w + ":8: \"2.5" + std::string(37, 'm') + "\" was read in parts, as 2.5, the rest, \"" +
+                       std::string(37, 'm') + "\", being no number" + mend_the_field + w + ":8: cannot read \"" +
+                       std::string(37, 'm') + "\", the rest of the field \"2.5" + std::string(37, 'm') +
+                       "\", as a number; the conversion stopped there\n" + w + ": fields read in parts: 1\n", 4},
+    irregular_case{"FieldInPartsOnePastTheQuoteLimit", header_in + rows_in + "2000 1 1 4 2.5" + std::string(38, 'm') +
+                       " 5 8\n", {},
+                   header_out + rows_out + "2000\t1\t1\t4\t0.40000\r\n", "3 columns \n",
+                   w + ":8: \"2.5" + std::string(37, 'm') + "...\" was read in parts, as 2.5, the rest, \"" +
+                       std::string(38, 'm') + "\", being no number" + mend_the_field + w + ":8: cannot read \"" +
+                       std::string(38, 'm') + "\", the rest of the field \"2.5" + std::string(37, 'm') +
+                       "...\", as a number; the conversion stopped there\n" + w + ": fields read in parts: 1\n", 4},
     irregular_case{"LongWordCutBetweenCharacters", header_in + rows_in + "2000 1 1 4 a" + repeated("\xc3\xa9", 30) +
                        " 5 8\n", {},
                    header_out + rows_out + "2000\t1\t1\t4\r\n", "3 columns \n",
@@ -421,6 +446,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, IrregularTables, testing::Values(
                    "2000\t1\t1\t3\t0.25000\t0.20000\t0\r\n" + rows_out, "3 columns \n",
                    w + ":6: \"1.2.3\" was read in parts, as 1.2 and .3" + mend_the_field + w +
                        ": fields read in parts: 2\n", 4},
+    // A field read in part is never kept as read whole: read again the
+    // same way each time it comes, by the plain read ("1.5.3") and by the
+    // general one (an exponent past 22), it is counted each time.
+    irregular_case{"RepeatedFieldsInParts",
+                   header_in + "2000 1 1 2 1.5.3 1e30.5\n2000 1 1 3 1.5.3 1e30.5\n2000 1 1 4 1.5.3 1e30.5\n", {},
+                   header_out + "2000\t1\t1\t2\t0.66667\t3.33333\t0.00000\r\n2000\t1\t1\t3\t0.66667\t3.33333\t0.00000\r\n"
+                                "2000\t1\t1\t4\t0.66667\t3.33333\t0.00000\r\n",
+                   "3 columns \n",
+                   w + ":6: \"1.5.3\" was read in parts, as 1.5 and .3" + mend_the_field + w +
+                       ": fields read in parts: 6\n", 4},
     // A byte 26 right after a number ends the input; the second header
     // row keeps its reading, fields in parts and all.
     irregular_case{"EndOfFileByteAfterANumber", header_in + rows_in + "2000 1 1 4 4 5 8\x1a", {},
@@ -641,10 +676,24 @@ std::uint32_t crc32(const std::string& bytes)
     return ~crc;
 }
 
+// An extra field of a zip header: a block of an ID no reader knows, of size
+// bytes in all (at least 4).
+std::string extra_field(std::size_t size)
+{
+    return little_endian(0xcafe, 2) + little_endian(static_cast<std::uint32_t>(size - 4), 2) +
+           std::string(size - 4, 'e');
+}
+
 // A zip archive of the files given, stored as they are: a local header and
 // the bytes of each, then the central directory and the record that ends it.
-std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files)
+// With extra_bytes, each local header carries an extra field of that size,
+// and each directory entry a larger one and a comment, as archivers add
+// times and owners.
+std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files, std::size_t extra_bytes = 0)
 {
+    const std::string local_extra = extra_bytes == 0 ? "" : extra_field(extra_bytes);
+    const std::string central_extra = extra_bytes == 0 ? "" : extra_field(extra_bytes + 5);
+    const std::string comment = extra_bytes == 0 ? "" : "a comment";
     std::string archive;
     std::string directory;
     for (const auto& [name, bytes] : files) {
@@ -653,10 +702,12 @@ std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& f
                                   little_endian(static_cast<std::uint32_t>(bytes.size()), 4);
         const std::string name_size = little_endian(static_cast<std::uint32_t>(name.size()), 2);
         directory += "PK\x01\x02" + little_endian(20, 2) + little_endian(10, 2) + std::string(8, '\0') + sizes +
-                     name_size + std::string(8, '\0') + little_endian(0, 4) +
-                     little_endian(static_cast<std::uint32_t>(archive.size()), 4) + name;
+                     name_size + little_endian(static_cast<std::uint32_t>(central_extra.size()), 2) +
+                     little_endian(static_cast<std::uint32_t>(comment.size()), 2) + std::string(4, '\0') +
+                     little_endian(0, 4) + little_endian(static_cast<std::uint32_t>(archive.size()), 4) + name +
+                     central_extra + comment;
         archive += "PK\x03\x04" + little_endian(10, 2) + std::string(8, '\0') + sizes + name_size +
-                   little_endian(0, 2) + name + bytes;
+                   little_endian(static_cast<std::uint32_t>(local_extra.size()), 2) + name + local_extra + bytes;
     }
     const std::string count = little_endian(static_cast<std::uint32_t>(files.size()), 2);
     return archive + directory + "PK\x05\x06" + std::string(4, '\0') + count + count +
@@ -664,24 +715,59 @@ std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& f
            little_endian(static_cast<std::uint32_t>(archive.size()), 4) + little_endian(0, 2);
 }
 
-// A zip archive given by name is refused naming its files and the command
-// that takes out the first, whose table then converts.
+// The files f1.txt to fN.txt, each a header alone, after a.txt, the table.
+std::vector<std::pair<std::string, std::string>> numbered_files(int count)
+{
+    std::vector<std::pair<std::string, std::string>> files = {{"a.txt", header_in + rows_in}};
+    for (int file = 1; file <= count; ++file)
+        files.emplace_back(std::string("f").append(std::to_string(file)).append(".txt"), header_in);
+    return files;
+}
+
+// The names of a.txt and f1.txt to fN.txt, as a refusal lists them.
+std::string numbered_names(int count)
+{
+    std::string names = "a.txt";
+    for (int file = 1; file <= count; ++file)
+        names.append(", f").append(std::to_string(file)).append(".txt");
+    return names;
+}
+
+// A zip archive given by name is refused naming its files (its folders
+// left out, its first 20 files at most) and the command that takes out the
+// first, whose table then converts.
 TEST_F(Irregular, ZipArchivesNameTheirFiles)
 {
-    write_file(folder / "c2.zip", stored_zip({{"a.txt", header_in + rows_in}, {"d/", ""}, {"b c.txt", header_in}}));
-    write_file(folder / "out.txt", "kept");
-    const auto run = run_tool({"c2.zip", "out.txt"}, folder.path());
-    EXPECT_EQ(run.out, banner);
-    EXPECT_EQ(run.err, test_support::as_program_says(
-                           "qorvalen: cannot read 'c2.zip': it is a zip archive, which holds 2 files: a.txt, b c.txt; "
-                           "take one table out of it at a time: unzip -p c2.zip a.txt | qorvalen - out.txt\n"));
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(read_file(folder / "out.txt"), "kept");
-    if (test_support::testing_windows_program() || run_shell("unzip -v", folder.path()).status != 0)
-        return;
-    const auto taken = run_shell("unzip -p c2.zip a.txt | \"$QORVALEN\" - out.txt", folder.path());
-    EXPECT_EQ(taken.status, 0) << taken.err;
-    EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out);
+    const std::vector<std::pair<std::string, std::string>> three = {
+        {"a.txt", header_in + rows_in}, {"d/", ""}, {"b c.txt", header_in}};
+    const struct {
+        const char* name;
+        std::string archive;
+        std::string files; // what the refusal says the archive holds
+    } cases[] = {
+        {"stored", stored_zip(three), "2 files: a.txt, b c.txt"},
+        {"with extra fields", stored_zip(three, 9), "2 files: a.txt, b c.txt"},
+        {"19 files", stored_zip(numbered_files(18), 4), "19 files: " + numbered_names(18)},
+        {"20 files", stored_zip(numbered_files(19), 4), "at least 20 files: " + numbered_names(19)},
+        {"21 files", stored_zip(numbered_files(20)), "at least 20 files: " + numbered_names(19)},
+    };
+    for (const auto& c : cases) {
+        write_file(folder / "c2.zip", c.archive);
+        write_file(folder / "out.txt", "kept");
+        const auto run = run_tool({"c2.zip", "out.txt"}, folder.path());
+        EXPECT_EQ(run.out, banner) << c.name;
+        EXPECT_EQ(run.err, test_support::as_program_says(
+                               "qorvalen: cannot read 'c2.zip': it is a zip archive, which holds " + c.files +
+                               "; take one table out of it at a time: unzip -p c2.zip a.txt | qorvalen - out.txt\n"))
+            << c.name;
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_EQ(read_file(folder / "out.txt"), "kept") << c.name;
+        if (test_support::testing_windows_program() || run_shell("unzip -v", folder.path()).status != 0)
+            continue;
+        const auto taken = run_shell("unzip -p c2.zip a.txt | \"$QORVALEN\" - out.txt", folder.path());
+        EXPECT_EQ(taken.status, 0) << c.name << taken.err;
+        EXPECT_EQ(read_file(folder / "out.txt"), header_out + rows_out) << c.name;
+    }
 }
 
 // A tar archive, as it is or compressed, is refused naming its files and

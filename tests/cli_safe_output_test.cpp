@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <ios>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -57,12 +58,25 @@ TEST_F(SafeOutput, ClosedStandardDescriptorsReceiveNoTable)
     write_file(folder / "in.txt", table);
     ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
     const std::string expected = read_file(folder / "expected.txt");
-    for (const char* command : {"\"$QORVALEN\" in.txt out.txt >&-", "\"$QORVALEN\" - out.txt <in.txt >&-",
-                                "\"$QORVALEN\" in.txt out.txt <&- >&-", "\"$QORVALEN\" in.txt out.txt <&- >&- 2>&-"}) {
-        fs::remove(folder / "out.txt");
-        const auto run = run_shell(command, folder.path());
-        EXPECT_EQ(run.status, 0) << command << run.err;
-        EXPECT_EQ(read_file(folder / "out.txt"), expected) << command;
+    // With standard error closed, the table still goes to the output named,
+    // standard output among them, and the run ends as it would.
+    const struct {
+        const char* command;
+        const char* table; // the file that holds the table
+    } cases[] = {
+        {"\"$QORVALEN\" in.txt out.txt >&-", "out.txt"},
+        {"\"$QORVALEN\" - out.txt <in.txt >&-", "out.txt"},
+        {"\"$QORVALEN\" in.txt out.txt <&- >&-", "out.txt"},
+        {"\"$QORVALEN\" in.txt out.txt <&- >&- 2>&-", "out.txt"},
+        {"\"$QORVALEN\" in.txt out.txt 2>&-", "out.txt"},
+        {"\"$QORVALEN\" in.txt - 2>&- >out.txt", "out.txt"},
+        {"\"$QORVALEN\" - - <in.txt 2>&- >out.txt", "out.txt"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / c.table);
+        const auto run = run_shell(c.command, folder.path());
+        EXPECT_EQ(run.status, 0) << c.command << run.err;
+        EXPECT_EQ(read_file(folder / c.table), expected) << c.command;
     }
 }
 
@@ -87,28 +101,47 @@ TEST_F(SafeOutput, FinishedRunReplacesTheOutputKeepingItsModeAndLinks)
     ASSERT_EQ(run_tool({"in.txt", "expected.txt"}, folder.path()).status, 0);
     const std::string expected = read_file(folder / "expected.txt");
 
-    // An existing output keeps its permission bits.
-    write_old_output(folder / "out.txt");
-    EXPECT_EQ(run_tool({"in.txt", "out.txt"}, folder.path()).status, 0);
-    EXPECT_EQ(read_file(folder / "out.txt"), expected);
-    EXPECT_EQ(fs::status(folder / "out.txt").permissions(), fs::perms(0640));
+    // An existing output keeps its permission bits, setuid, setgid and
+    // sticky among them.
+    for (const unsigned mode : {00640u, 04750u, 02750u, 01644u, 07777u}) {
+        write_file(folder / "out.txt", old_output);
+        fs::permissions(folder / "out.txt", fs::perms(mode));
+        EXPECT_EQ(run_tool({"in.txt", "out.txt"}, folder.path()).status, 0) << std::oct << mode;
+        EXPECT_EQ(read_file(folder / "out.txt"), expected) << std::oct << mode;
+        EXPECT_EQ(fs::status(folder / "out.txt").permissions(), fs::perms(mode)) << std::oct << mode;
+    }
 
     // A new one gets 0666 less the umask.
     EXPECT_EQ(run_shell("umask 027 && \"$QORVALEN\" in.txt new.txt", folder.path()).status, 0);
     EXPECT_EQ(fs::status(folder / "new.txt").permissions(), fs::perms(0640));
 
     // A symbolic link stays a link, and the file it names is replaced, also
-    // when it does not exist yet.
+    // when it does not exist yet. A relative link's text is read from the
+    // link's folder, not the working one.
     fs::create_directory(folder / "real");
-    write_old_output(folder / "real/target.txt");
-    fs::create_symlink("real/target.txt", folder / "link.txt");
-    fs::create_symlink("real/absent.txt", folder / "dangling.txt");
-    for (const char* link : {"link.txt", "dangling.txt"}) {
-        EXPECT_EQ(run_tool({"in.txt", link}, folder.path()).status, 0) << link;
-        EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
-        EXPECT_EQ(read_file(folder / link), expected) << link;
+    fs::create_directory(folder / "sub");
+    const struct {
+        const char* link;
+        const char* text;   // what the link holds
+        const char* target; // the file it names
+    } links[] = {
+        {"link.txt", "real/target.txt", "real/target.txt"},
+        {"dangling.txt", "real/absent.txt", "real/absent.txt"},
+        {"sub/up.txt", "../real/up.txt", "real/up.txt"},
+        {"sub/beside.txt", "beside-target.txt", "sub/beside-target.txt"},
+        {"sub/dangling.txt", "absent.txt", "sub/absent.txt"},
+    };
+    for (const auto& l : links) {
+        if (!std::string(l.text).ends_with("absent.txt"))
+            write_old_output(folder / l.target);
+        fs::create_symlink(l.text, folder / l.link);
+        EXPECT_EQ(run_tool({"in.txt", l.link}, folder.path()).status, 0) << l.link;
+        EXPECT_TRUE(fs::is_symlink(folder / l.link)) << l.link;
+        EXPECT_EQ(fs::read_symlink(folder / l.link), l.text) << l.link;
+        EXPECT_EQ(read_file(folder / l.target), expected) << l.link;
     }
-    EXPECT_EQ(read_file(folder / "real/absent.txt"), expected);
+    EXPECT_FALSE(fs::exists(folder / "beside-target.txt"));
+    EXPECT_FALSE(fs::exists(folder / "absent.txt"));
 
     // An output with two names is written in place: both see the new table.
     write_old_output(folder / "one.txt");
@@ -541,21 +574,31 @@ TEST_F(SafeOutput, KilledOrInterruptedRunLeavesNothingBehind)
 
 TEST_F(SafeOutput, BrokenConsolePipeLeavesTheOutputAsItWas)
 {
-    SKIP_FOR_WINDOWS_PROGRAM("SIGPIPE");
-    // Standard output is a pipe whose reader has gone before the tool starts.
-    for (const int years : {0, 3}) {
-        write_file(folder / "in.txt", years == 0 ? table : long_table(years));
-        write_old_output(folder / "out.txt");
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        close(ends[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        const pid_t child = test_support::start_tool({"in.txt", "out.txt"}, folder.path(), -1, ends[1], null);
-        close(ends[1]);
-        close(null);
-        EXPECT_EQ(test_support::wait_for(child), 128 + SIGPIPE) << years;
-        EXPECT_EQ(read_file(folder / "out.txt"), old_output) << years;
-        EXPECT_TRUE(leftovers().empty()) << years;
+    // Standard output is a pipe whose reader has gone before the tool
+    // starts; the run ends by SIGPIPE also when its caller left SIGPIPE
+    // ignored, which the tool would otherwise inherit (the Windows program
+    // ends with SIGPIPE's status either way).
+    for (const bool ignored : {false, true}) {
+        for (const int years : {0, 3}) {
+            const std::string where = (ignored ? "SIGPIPE ignored, " : "") + std::to_string(years) + " years";
+            write_file(folder / "in.txt", years == 0 ? table : long_table(years));
+            write_old_output(folder / "out.txt");
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            close(ends[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            struct sigaction left {};
+            struct sigaction ignore {};
+            ignore.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+            sigaction(SIGPIPE, &ignore, &left);
+            const pid_t child = test_support::start_tool({"in.txt", "out.txt"}, folder.path(), -1, ends[1], null);
+            sigaction(SIGPIPE, &left, nullptr);
+            close(ends[1]);
+            close(null);
+            EXPECT_EQ(test_support::wait_for(child), 128 + SIGPIPE) << where;
+            EXPECT_EQ(read_file(folder / "out.txt"), old_output) << where;
+            EXPECT_TRUE(leftovers().empty()) << where;
+        }
     }
 }
 

@@ -246,17 +246,22 @@ TEST_F(StandardOutput, ClosedStandardOutputIsRefused)
 }
 
 // A reader that goes away ends the run by SIGPIPE, as a closed console pipe
-// does (with its status on Windows), and leaves nothing else behind.
+// does (with its status on Windows), and leaves nothing else behind; also
+// when the caller left SIGPIPE ignored.
 TEST_F(StandardOutput, ReaderThatGoesAwayEndsTheRun)
 {
     write_file(folder / "in.txt", long_table(3));
-    const auto run =
-        run_shell("\"$QORVALEN\" in.txt - 2>console.txt | head -3 >head.txt; exit ${PIPESTATUS[0]}", folder.path());
-    EXPECT_EQ(run.status, 141) << run.err;
-    EXPECT_EQ(read_file(folder / "head.txt"), "t\r\nYY\tMM\tDD\tHH\t1.000\r\n3\r\n");
-    EXPECT_FALSE(read_file(folder / "console.txt").ends_with("ready..\n"));
-    EXPECT_TRUE(test_support::leftovers(folder.path()).empty());
-    EXPECT_FALSE(fs::exists(folder / "-"));
+    for (const std::string before : {"", "trap '' PIPE; "}) {
+        const auto run = run_shell(before + "\"$QORVALEN\" in.txt - 2>console.txt | head -3 >head.txt; "
+                                            "exit ${PIPESTATUS[0]}",
+                                   folder.path());
+        EXPECT_EQ(run.status, 141) << before << run.err;
+        EXPECT_EQ(read_file(folder / "head.txt"), "t\r\nYY\tMM\tDD\tHH\t1.000\r\n3\r\n") << before;
+        EXPECT_FALSE(read_file(folder / "console.txt").ends_with("ready..\n")) << before;
+        EXPECT_EQ(read_file(folder / "console.txt").find("qorvalen:"), std::string::npos) << before;
+        EXPECT_TRUE(test_support::leftovers(folder.path()).empty()) << before;
+        EXPECT_FALSE(fs::exists(folder / "-")) << before;
+    }
 }
 
 // A file named "-" is named "./-"; another name that begins with '-' is

@@ -182,6 +182,14 @@ TEST_F(WindowsProgram, KeepsTheOutputSafe)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(read_file(folder / "out.txt"), converted);
     EXPECT_TRUE(test_support::leftovers(folder.path()).empty());
+
+    // An output with two names (a hard link) is written in place: both see
+    // the new table.
+    write_file(folder / "one.txt", "an earlier table\n");
+    fs::create_hard_link(folder / "one.txt", folder / "two.txt");
+    run = run_tool({"in.txt", "one.txt"}, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(folder / "two.txt"), converted);
 }
 
 // The commands a refusal suggests are the Windows ones, which a stock
