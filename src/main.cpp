@@ -20,7 +20,6 @@
 #include "warnings.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -113,12 +112,13 @@ run_failure output_open_failure(const run_state& run, platform::failure cause)
 platform::failure naming_missing_folder(platform::failure cause)
 {
     const std::string folder = platform::folder_of(cause.file);
-    if (cause.error != ENOENT || platform::status_of(folder).kind != platform::file_kind::missing)
+    if (cause.kind() != platform::failure_kind::missing ||
+        platform::status_of(folder).kind != platform::file_kind::missing)
         return cause;
     // A link to a folder that is not there, as to a disk not mounted, is
     // named: mkdir cannot make the folder under the link's name.
-    if (std::string target; platform::follow_links(folder, target) && target != folder) {
-        cause.words = "the folder '" + printable(folder) + "' is a symbolic link to '" + printable(target) +
+    if (const platform::result<std::string> target = platform::follow_links(folder); target && *target != folder) {
+        cause.words = "the folder '" + printable(folder) + "' is a symbolic link to '" + printable(*target) +
                       "', which does not exist";
         return cause;
     }
@@ -584,13 +584,15 @@ std::optional<run_failure> finish(run_state& run, const header_findings& header,
     // here, by SIGPIPE, before the output takes its name.
     std::fflush(run.console);
     platform::end_if_console_pipe_broken(run.console, outcome_of(run_failure{run_step::console_closed, "", {}}, {}));
-    const std::optional<platform::failure> cause =
-        run.output.finish() ? run.destination.commit()
-                            : platform::failure{"write", output_name(run), run.output.error(), {}};
+    std::optional<platform::failure> cause = run.output.finish();
+    if (cause)
+        cause->file = output_name(run);
+    else
+        cause = run.destination.commit();
     // Standard output's reader that went away ends the run as the console's
     // does: SIGPIPE has ended it already where there is one; on Windows the
     // write failed.
-    if (cause && cause->error == EPIPE && run.output_path == standard_output_path)
+    if (cause && cause->kind() == platform::failure_kind::pipe_closed && run.output_path == standard_output_path)
         return run_failure{run_step::console_closed, "", {}};
     if (cause)
         return run_failure{run_step::writing, "error writing file " + console_text(run, run.output_path) + "\n",

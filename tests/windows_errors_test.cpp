@@ -18,6 +18,7 @@ using qorvalen::platform::close;
 using qorvalen::platform::open_for_reading;
 using qorvalen::platform::open_for_writing;
 using qorvalen::platform::open_or_create_for_writing;
+using qorvalen::platform::result;
 using test_support::temp_folder;
 using test_support::write_file;
 
@@ -26,6 +27,7 @@ TEST(WindowsErrors, FilesThatCannotBeOpenedSayWhy)
     temp_folder folder;
     const std::string held = (folder / "held.txt").string();
     const std::string in_missing_folder = (folder / "missing" / "out.txt").string();
+    const std::string a_folder = folder.path().string();
     write_file(held, "a table\n");
     // Open as another program holds it (an editor, a spreadsheet): without
     // sharing it.
@@ -38,14 +40,11 @@ TEST(WindowsErrors, FilesThatCannotBeOpenedSayWhy)
         int (*open)(const std::string&) noexcept;
         const std::string& path;
         int error;
-    } cases[] = {
+    } reads[] = {
         {"read a held file", open_for_reading, held, EBUSY},
-        {"write a held file", open_for_writing, held, EBUSY},
-        {"create over a held file", open_or_create_for_writing, held, EBUSY},
         {"read in a missing folder", open_for_reading, in_missing_folder, ENOENT},
-        {"create in a missing folder", open_or_create_for_writing, in_missing_folder, ENOENT},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : reads) {
         errno = 0;
         const int descriptor = c.open(c.path);
         EXPECT_EQ(descriptor, -1) << c.what;
@@ -53,10 +52,30 @@ TEST(WindowsErrors, FilesThatCannotBeOpenedSayWhy)
         if (descriptor >= 0)
             close(descriptor);
     }
+    // The writes' failures are built at the call: the step, the path, the
+    // reason.
+    const struct {
+        const char* what;
+        result<int> (*open)(const std::string&);
+        const std::string& path;
+        int error;
+    } writes[] = {
+        {"write a held file", open_for_writing, held, EBUSY},
+        {"create over a held file", open_or_create_for_writing, held, EBUSY},
+        {"write a folder", open_for_writing, a_folder, EISDIR},
+        {"create in a missing folder", open_or_create_for_writing, in_missing_folder, ENOENT},
+    };
+    for (const auto& c : writes) {
+        const result<int> opened = c.open(c.path);
+        ASSERT_FALSE(opened) << c.what;
+        EXPECT_STREQ(opened.failed().step, "open") << c.what;
+        EXPECT_EQ(opened.failed().file, c.path) << c.what;
+        EXPECT_EQ(opened.failed().error, c.error) << c.what;
+    }
     CloseHandle(holder);
-    const int descriptor = open_for_writing(held);
-    EXPECT_GE(descriptor, 0) << "once it is let go";
-    close(descriptor);
+    const result<int> opened = open_for_writing(held);
+    ASSERT_TRUE(opened) << "once it is let go";
+    close(*opened);
 }
 
 } // namespace

@@ -46,6 +46,12 @@ public:
     void discard() noexcept;
 
 private:
+    // Makes the new file that replaces the output, given the output opened
+    // in place (-1: none, else closed once the new file has its
+    // attributes). Returns the failure of making it; where the folder
+    // refuses it, none, with the output left to be written in place.
+    std::optional<platform::failure> open_replacement(int in_place);
+
     std::string path_;         // as the run names it
     int descriptor_ = -1;
     std::string target_;       // the file the output's name stands for, links followed

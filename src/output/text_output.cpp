@@ -4,7 +4,6 @@
 #include "output/compressed_output.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -71,13 +70,12 @@ void text_output::write_to_file(std::string_view bytes)
 {
     // A compression library fails only for want of memory.
     if (compressor_ && compressor_->error() != nullptr && !failed())
-        error_ = ENOMEM;
+        failure_ = platform::failure_for_want_of_memory("write");
     if (bytes.empty() || failed())
         return;
-    if (!platform::write_all(file_, bytes.data(), bytes.size())) {
-        error_ = errno;
+    failure_ = platform::write_all(file_, bytes.data(), bytes.size());
+    if (failed())
         return;
-    }
     const auto count = bytes.size();
     written_ += static_cast<std::int64_t>(count);
     if (sent_on_ && written_ - sent_ >= send_on_bytes) {
@@ -86,13 +84,13 @@ void text_output::write_to_file(std::string_view bytes)
     }
 }
 
-bool text_output::finish()
+std::optional<platform::failure> text_output::finish()
 {
     if (file_ >= 0)
         flush();
     if (compressor_ && !failed())
         write_to_file(compressor_->finish());
-    return !failed();
+    return failure_;
 }
 
 void text_output::write_raw(const char* bytes, std::size_t count)

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "numbers/fixed_format.hpp"
+#include "platform/platform.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,16 +38,16 @@ public:
     // Keeps what is written in memory, from the start, for text().
     void start_in_memory();
     // Writes what is buffered, and the end of a compressed file. Returns
-    // false when any write failed.
-    bool finish();
+    // the first write's failure, when one failed: a "write" failure, which
+    // names no file.
+    std::optional<platform::failure> finish();
     // Writes bytes as they are, after what is buffered.
     void write_block(std::string_view bytes);
     // What was written in memory since start_in_memory().
     std::string_view text() const noexcept { return {buffer_.data(), used_}; }
 
-    // Tells whether a write has failed, and why: the system's error number.
-    bool failed() const noexcept { return error_ != 0; }
-    int error() const noexcept { return error_; }
+    // Tells whether a write has failed.
+    bool failed() const noexcept { return failure_.has_value(); }
 
     // Writes text, each '\n' in it as a line end.
     void write_text(std::string_view text);
@@ -97,7 +99,7 @@ private:
     std::unique_ptr<compressed_output> compressor_; // none: written plain
     std::vector<char> buffer_;
     std::size_t used_ = 0;
-    int error_ = 0;
+    std::optional<platform::failure> failure_; // the first write's that failed
 };
 
 } // namespace qorvalen

@@ -61,12 +61,13 @@ void skip_to_likely_row_start(text_input& in)
 // begins in its stretch.
 bool open_part(const file_stretches& plan, chunk& current, feed& part)
 {
-    bool file_ended = false;
     const std::int64_t from = plan.stretch_start(current.index);
-    current.begin =
-        first_line_start(plan.descriptor, from, from + plan.size, plan.block_size, file_ended, current.found.read_error);
+    const platform::result<line_start> start = first_line_start(plan.descriptor, from, from + plan.size, plan.block_size);
+    if (!start)
+        current.found.read_error = start.failed().error;
+    current.begin = start ? start->offset : -1;
     if (current.begin < 0) {
-        current.how = file_ended ? rows_end::input_ended : rows_end::at_cut;
+        current.how = !start || start->file_ended ? rows_end::input_ended : rows_end::at_cut;
         return false;
     }
     part.emplace<stretch_feed>(plan.descriptor, current.begin, plan.cut_after(current.index));

@@ -13,10 +13,10 @@ namespace {
 // Reads the file from offset on, in pieces that grow from a small one to
 // block_size bytes, since what is looked for is most often near, until
 // found says it has found it in a piece (returning its place in it, or -1
-// to go on). Returns the offset of that place, or -1 when the file ended
-// first or reading it failed, with error set to the system's error number.
+// to go on). Returns the offset of that place, -1 when the file ended
+// first, or the failure of reading it.
 template <typename finder>
-std::int64_t scan_file(int descriptor, std::int64_t offset, std::size_t block_size, finder found, int& error)
+platform::result<std::int64_t> scan_file(int descriptor, std::int64_t offset, std::size_t block_size, finder found)
 {
     constexpr std::size_t first_piece = 4096;
     std::vector<char> piece(std::min(first_piece, std::max<std::size_t>(block_size, 1)));
@@ -24,10 +24,10 @@ std::int64_t scan_file(int descriptor, std::int64_t offset, std::size_t block_si
     for (;;) {
         const std::int64_t start = source.offset();
         const std::size_t got = source.read(piece.data(), piece.size());
-        if (got == 0) {
-            error = source.error();
-            return -1;
-        }
+        if (got == 0 && source.error() != 0)
+            return platform::failure{"read", {}, source.error(), {}};
+        if (got == 0)
+            return std::int64_t{-1};
         if (const std::int64_t at = found(piece.data(), got, start); at >= 0)
             return start + at;
         if (piece.size() < block_size)
@@ -42,41 +42,40 @@ std::int64_t offset_of_line(int descriptor, std::int64_t line, std::size_t block
     if (line <= 1)
         return 0;
     std::int64_t line_feeds = line - 1;
-    int error = 0;
-    return scan_file(descriptor, 0, block_size, [&](const char* bytes, std::size_t count, std::int64_t) {
-        const char* const end = bytes + count;
-        for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
-            ++p;
-            if (--line_feeds == 0)
-                return static_cast<std::int64_t>(p - bytes);
-        }
-        return std::int64_t{-1};
-    }, error);
+    const platform::result<std::int64_t> start =
+        scan_file(descriptor, 0, block_size, [&](const char* bytes, std::size_t count, std::int64_t) {
+            const char* const end = bytes + count;
+            for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
+                ++p;
+                if (--line_feeds == 0)
+                    return static_cast<std::int64_t>(p - bytes);
+            }
+            return std::int64_t{-1};
+        });
+    return start ? *start : -1;
 }
 
-std::int64_t first_line_start(int descriptor, std::int64_t from, std::int64_t limit, std::size_t block_size,
-                              bool& file_ended, int& error)
+platform::result<line_start> first_line_start(int descriptor, std::int64_t from, std::int64_t limit,
+                                              std::size_t block_size)
 {
-    file_ended = false;
-    error = 0;
     if (from == 0)
-        return 0;
+        return line_start{0, false};
     // A line feed at from - 1 up to limit - 2 makes a line begin after it.
     const std::int64_t last = limit - 2;
     bool past_limit = false;
-    const std::int64_t line_feed =
+    const platform::result<std::int64_t> line_feed =
         scan_file(descriptor, from - 1, block_size, [&](const char* bytes, std::size_t count, std::int64_t start) {
             const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(last - start + 1, 0, static_cast<std::int64_t>(count)));
             if (const void* p = std::memchr(bytes, '\n', room))
                 return static_cast<std::int64_t>(static_cast<const char*>(p) - bytes);
             past_limit = room < count || start + static_cast<std::int64_t>(count) > last;
             return past_limit ? std::int64_t{0} : std::int64_t{-1};
-        }, error);
-    if (line_feed < 0) {
-        file_ended = true;
-        return -1;
-    }
-    return past_limit ? -1 : line_feed + 1;
+        });
+    if (!line_feed)
+        return line_feed.failed();
+    if (*line_feed < 0)
+        return line_start{-1, true};
+    return line_start{past_limit ? -1 : *line_feed + 1, false};
 }
 
 } // namespace qorvalen

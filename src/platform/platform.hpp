@@ -1,15 +1,16 @@
 // platform/: every call into the operating system, behind one header, with
 // one implementation per system. Everything above it is portable C++.
 //
-// Calls that fail return a failure value and leave the system's error
-// number in errno, which failure_of() takes into a failure and
-// error_text() turns into the system's words.
+// Calls that fail return a failure, built at the call: the step, the file
+// and the system's reason. error_text() turns an error number into the
+// system's words.
 #pragma once
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,14 @@ namespace qorvalen::platform {
 // The system's words for an error number.
 std::string error_text(int error);
 
+// What a caller may need to know of why a call failed, beyond its words.
+enum class failure_kind {
+    other,
+    missing,     // no file or folder of that name
+    refused,     // this user may not do it, or the file system is read-only
+    pipe_closed, // the pipe's reader has gone
+};
+
 // What went wrong with a file: the step that failed ("open", "read",
 // "write", "replace"), the file as the command line names it, and the
 // system's error number, or the tool's own words where no call failed.
@@ -35,11 +44,34 @@ struct failure {
 
     // Why it failed, in words.
     std::string reason() const { return words.empty() ? error_text(error) : words; }
+    // Which of the kinds a caller asks about it is, as the system's error
+    // tells it (on Windows, the POSIX error that its own is taken for).
+    failure_kind kind() const noexcept
+    {
+        switch (error) {
+        case ENOENT:
+            return failure_kind::missing;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return failure_kind::refused;
+        case EPIPE:
+            return failure_kind::pipe_closed;
+        default:
+            return failure_kind::other;
+        }
+    }
 };
-// The failure of the call just made, as errno tells it.
+// The failure of the call just made, as errno tells it: how the calls
+// build theirs.
 inline failure failure_of(const char* step, std::string file)
 {
     return {step, std::move(file), errno, {}};
+}
+// The failure of a step for want of memory, in the system's words.
+inline failure failure_for_want_of_memory(const char* step)
+{
+    return {step, {}, ENOMEM, {}};
 }
 
 // How a run ends: its exit status and its closing words for standard
@@ -136,24 +168,30 @@ file_status status_of(const std::string& path) noexcept;
 // Follows the symbolic links of path to the file they name, which may not
 // exist yet: replacing that file keeps the links. A link whose text is no
 // path, as a descriptor's link names a pipe ("/dev/stdout", "/dev/fd/3"),
-// is the name of its file. Returns false with ELOOP when the links run in a
-// circle or too deep, or another error of reading a link.
-bool follow_links(const std::string& path, std::string& target);
+// is the name of its file. Returns that file's path, or an "open" failure
+// on path: an empty path names no file (missing), links may run in a
+// circle or too deep (ELOOP), or a link cannot be read.
+result<std::string> follow_links(const std::string& path);
 
 // 3. Writing files.
+//
+// A failure of these calls names the path it was given; one on a
+// descriptor names no file, which its caller names.
 
 // Writes all the bytes as they are, however the system splits them: on
 // Windows past the runtime's text mode, so that standard output, in it,
-// takes a table's CR LF undoubled. Returns false when a write failed.
-bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept;
-// Opens an existing file for writing, without emptying it. Returns its
-// descriptor or -1.
-int open_for_writing(const std::string& path) noexcept;
+// takes a table's CR LF undoubled. Returns a "write" failure when a write
+// failed.
+std::optional<failure> write_all(int descriptor, const char* bytes, std::size_t count) noexcept;
+// Opens an existing file for writing, without emptying it; a folder fails
+// as one (EISDIR). Returns its descriptor or an "open" failure.
+result<int> open_for_writing(const std::string& path);
 // Opens a file for writing, creating it with 0666 less the umask when it is
-// missing, without emptying it. Returns its descriptor or -1.
-int open_or_create_for_writing(const std::string& path) noexcept;
-// Empties an open regular file. Returns false when that failed.
-bool empty_file(int descriptor) noexcept;
+// missing, without emptying it. Returns its descriptor or an "open" failure.
+result<int> open_or_create_for_writing(const std::string& path);
+// Empties an open regular file, the last step of opening it to be written
+// anew. Returns an "open" failure when that failed.
+std::optional<failure> empty_file(int descriptor) noexcept;
 // The name of a file in its folder: what follows the path's last separator
 // (a slash; on Windows a backslash or a drive's colon too).
 std::string file_name_of(const std::string& path);
@@ -162,9 +200,9 @@ std::string file_name_of(const std::string& path);
 std::string folder_of(const std::string& path);
 // Tells whether the name of the file at path is no longer than its folder
 // takes (its file system's NAME_MAX on POSIX, its volume's longest name on
-// Windows): a longer one fails only when a file is given it. Returns false
-// with ENAMETOOLONG when it is longer.
-bool name_fits_folder(const std::string& path) noexcept;
+// Windows): a longer one fails only when a file is given it. Returns an
+// "open" failure (ENAMETOOLONG) when it is longer.
+std::optional<failure> name_fits_folder(const std::string& path);
 // Creates a new, empty file in the folder of path, for writing, that no end
 // of the run leaves behind, a kill among them, until keep_new_file() keeps
 // it: on Linux a file without a name where the file system can make one
@@ -175,15 +213,16 @@ bool name_fits_folder(const std::string& path) noexcept;
 // replaces a file, whose attributes it is given next, is for its owner
 // alone until then; any other gets what the system gives a new file, as a
 // shell's > makes one: 0666 less the umask, or the folder's default access
-// control list. Returns its descriptor, or -1.
-int create_file_beside(const std::string& path, const std::string& name_start, bool replaces,
-                       std::string& created) noexcept;
+// control list. Returns its descriptor, or an "open" failure on path; a
+// folder that refuses the new file fails as refused.
+result<int> create_file_beside(const std::string& path, const std::string& name_start, bool replaces,
+                               std::string& created);
 // Makes such a file outlast its descriptor: gives one without a name a
 // unique name beside path, as create_file_beside() names one, and sets
 // created to it; takes away the mark that would delete it on closing.
-// Returns false when that failed.
-bool keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
-                   std::string& created) noexcept;
+// Returns a "replace" failure on path when that failed.
+std::optional<failure> keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
+                                     std::string& created);
 // Gives a new file the permission bits, owner and extended attributes (the
 // user's, and the POSIX access control lists) of an existing one, as far as
 // this user may set them.
@@ -191,21 +230,21 @@ void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept;
 // Starts writing a stretch of a file to the disk, without waiting for it,
 // where the system can: a flush_to_disk() later then waits for less.
 void start_writing_to_disk(int descriptor, std::int64_t offset, std::int64_t length) noexcept;
-// Makes what was written to the file reach the disk. Returns false when
-// that failed.
-bool flush_to_disk(int descriptor) noexcept;
+// Makes what was written to the file reach the disk. Returns a "write"
+// failure when that failed.
+std::optional<failure> flush_to_disk(int descriptor) noexcept;
 // Makes the folder of path keep on disk the names given in it so far.
 void flush_folder_of(const std::string& path) noexcept;
-// Closes a descriptor written to. Returns false when closing failed: its
-// last writes may not have reached the file.
-bool close_written(int descriptor) noexcept;
+// Closes a descriptor written to. Returns a "write" failure when closing
+// failed: its last writes may not have reached the file.
+std::optional<failure> close_written(int descriptor) noexcept;
 // Tells whether this user may give the name of the existing file at path
 // to another file: not in a folder with the sticky bit (as /tmp has) where
 // neither the file nor the folder is the user's, but for the administrator.
 bool may_replace(const std::string& path) noexcept;
 // Gives the file at from the name to, replacing the file of that name in
-// one step. Returns false when that failed.
-bool replace_file(const std::string& from, const std::string& to) noexcept;
+// one step. Returns a "replace" failure on to when that failed.
+std::optional<failure> replace_file(const std::string& from, const std::string& to);
 // Removes a file's name. Safe to call from a signal handler.
 void remove_file(const char* path) noexcept;
 

@@ -292,11 +292,13 @@ file_status status_of(const std::string& path) noexcept
     return ::stat(path.c_str(), &status) == 0 ? status_from(status) : file_status{};
 }
 
-bool follow_links(const std::string& path, std::string& target)
+result<std::string> follow_links(const std::string& path)
 {
     // As many links as the system follows in one path.
     constexpr int max_links = 40;
-    target = path;
+    if (path.empty())
+        return failure{"open", path, ENOENT, {}};
+    std::string target = path;
     std::string link; // the link whose text gave target
     for (int hop = 0;; ++hop) {
         struct stat status {};
@@ -306,55 +308,65 @@ bool follow_links(const std::string& path, std::string& target)
             // path, is reached through the link alone.
             if (!link.empty() && ::stat(link.c_str(), &status) == 0)
                 target = link;
-            return true;
+            return target;
         }
         if (!S_ISLNK(status.st_mode))
-            return true; // the file itself
-        if (hop == max_links) {
-            errno = ELOOP;
-            return false;
-        }
+            return target; // the file itself
+        if (hop == max_links)
+            return failure{"open", path, ELOOP, {}};
         std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + PATH_MAX);
         const ssize_t length = readlink(target.c_str(), text.data(), text.size());
         if (length < 0)
-            return false;
+            return failure_of("open", path);
         const std::string next(text.data(), static_cast<std::size_t>(length));
         link = target;
         target = next.front() == '/' ? next : folder_of(target) + "/" + next;
     }
 }
 
-bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept
+std::optional<failure> write_all(int descriptor, const char* bytes, std::size_t count) noexcept
 {
     if (fails_on_purpose(faulty_call::write))
-        return false;
+        return failure_of("write", {});
     while (count > 0) {
         const ssize_t written = ::write(descriptor, bytes, count);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return false;
+            return failure_of("write", {});
         bytes += written;
         count -= static_cast<std::size_t>(written);
     }
-    return true;
+    return std::nullopt;
 }
 
-int open_for_writing(const std::string& path) noexcept
+namespace {
+
+// The descriptor open() gave, or the "open" failure of path it reports.
+result<int> opened(int descriptor, const std::string& path)
 {
-    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return failure_of("open", path);
+    return descriptor;
 }
 
-int open_or_create_for_writing(const std::string& path) noexcept
+} // namespace
+
+result<int> open_for_writing(const std::string& path)
 {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    return opened(::open(path.c_str(), O_WRONLY | O_CLOEXEC), path);
 }
 
-bool empty_file(int descriptor) noexcept
+result<int> open_or_create_for_writing(const std::string& path)
 {
-    if (fails_on_purpose(faulty_call::truncate))
-        return false;
-    return ftruncate(descriptor, 0) == 0;
+    return opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666), path);
+}
+
+std::optional<failure> empty_file(int descriptor) noexcept
+{
+    if (fails_on_purpose(faulty_call::truncate) || ftruncate(descriptor, 0) != 0)
+        return failure_of("open", {});
+    return std::nullopt;
 }
 
 std::string file_name_of(const std::string& path)
@@ -413,19 +425,18 @@ std::string drawn_name(const std::string& path, const std::string& name_start, s
 
 } // namespace
 
-bool name_fits_folder(const std::string& path) noexcept
+std::optional<failure> name_fits_folder(const std::string& path)
 {
     if (file_name_of(path).size() <= longest_name_in(folder_of(path)))
-        return true;
-    errno = ENAMETOOLONG;
-    return false;
+        return std::nullopt;
+    return failure{"open", path, ENAMETOOLONG, {}};
 }
 
-int create_file_beside(const std::string& path, const std::string& name_start, bool replaces,
-                       std::string& created) noexcept
+result<int> create_file_beside(const std::string& path, const std::string& name_start, bool replaces,
+                               std::string& created)
 {
     if (fails_on_purpose(faulty_call::create))
-        return -1;
+        return failure_of("open", path);
     // The system takes the umask, or the folder's default access list, from
     // the mode as it makes the file.
     const mode_t mode = replaces ? 0600 : 0666;
@@ -442,7 +453,7 @@ int create_file_beside(const std::string& path, const std::string& name_start, b
         }
         ::close(unnamed);
     } else if (!makes_no_unnamed_file(errno)) {
-        return -1;
+        return failure_of("open", path);
     }
     std::random_device seed;
     std::mt19937 random(seed());
@@ -454,16 +465,16 @@ int create_file_beside(const std::string& path, const std::string& name_start, b
             return descriptor;
         }
         if (errno != EEXIST)
-            return -1;
+            return failure_of("open", path);
     }
-    return -1;
+    return failure{"open", path, EEXIST, {}};
 }
 
-bool keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
-                   std::string& created) noexcept
+std::optional<failure> keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
+                                     std::string& created)
 {
     if (!created.empty())
-        return true;
+        return std::nullopt;
     // linkat cannot replace a name: one taken meanwhile is drawn again.
     // AT_EMPTY_PATH would need a privilege; the link in /proc does not.
     std::random_device seed;
@@ -472,12 +483,12 @@ bool keep_new_file(int descriptor, const std::string& path, const std::string& n
         const std::string name = drawn_name(path, name_start, random);
         if (linkat(AT_FDCWD, link_of(descriptor).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             created = name;
-            return true;
+            return std::nullopt;
         }
         if (errno != EEXIST)
-            return false;
+            return failure_of("replace", path);
     }
-    return false;
+    return failure{"replace", path, EEXIST, {}};
 }
 
 void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept
@@ -519,11 +530,11 @@ void start_writing_to_disk(int descriptor, std::int64_t offset, std::int64_t len
 #endif
 }
 
-bool flush_to_disk(int descriptor) noexcept
+std::optional<failure> flush_to_disk(int descriptor) noexcept
 {
-    if (fails_on_purpose(faulty_call::flush))
-        return false;
-    return fsync(descriptor) == 0;
+    if (fails_on_purpose(faulty_call::flush) || fsync(descriptor) != 0)
+        return failure_of("write", {});
+    return std::nullopt;
 }
 
 void flush_folder_of(const std::string& path) noexcept
@@ -535,15 +546,16 @@ void flush_folder_of(const std::string& path) noexcept
     ::close(folder);
 }
 
-bool close_written(int descriptor) noexcept
+std::optional<failure> close_written(int descriptor) noexcept
 {
     if (fails_on_purpose(faulty_call::close)) {
-        const int error = errno;
+        const failure failed = failure_of("write", {});
         ::close(descriptor);
-        errno = error;
-        return false;
+        return failed;
     }
-    return ::close(descriptor) == 0;
+    if (::close(descriptor) != 0)
+        return failure_of("write", {});
+    return std::nullopt;
 }
 
 bool may_replace(const std::string& path) noexcept
@@ -558,11 +570,11 @@ bool may_replace(const std::string& path) noexcept
     return user == 0 || user == folder.st_uid || (::stat(path.c_str(), &file) == 0 && user == file.st_uid);
 }
 
-bool replace_file(const std::string& from, const std::string& to) noexcept
+std::optional<failure> replace_file(const std::string& from, const std::string& to)
 {
-    if (fails_on_purpose(faulty_call::rename))
-        return false;
-    return rename(from.c_str(), to.c_str()) == 0;
+    if (fails_on_purpose(faulty_call::rename) || rename(from.c_str(), to.c_str()) != 0)
+        return failure_of("replace", to);
+    return std::nullopt;
 }
 
 void remove_file(const char* path) noexcept

@@ -123,6 +123,13 @@ void set_errno_from_system() noexcept
     }
 }
 
+// The failure of the Windows call just made, as a POSIX system names it.
+failure system_failure(const char* step, std::string file)
+{
+    set_errno_from_system();
+    return failure_of(step, std::move(file));
+}
+
 HANDLE handle_of(int descriptor) noexcept
 {
     return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
@@ -329,60 +336,72 @@ file_status status_of(const std::string& path) noexcept
     return status;
 }
 
-bool follow_links(const std::string& path, std::string& target)
+result<std::string> follow_links(const std::string& path)
 {
+    if (path.empty())
+        return failure{"open", path, ENOENT, {}};
     // Replacing a file keeps the links that name it on Windows as it is.
-    target = path;
-    return true;
+    return path;
 }
 
-bool write_all(int descriptor, const char* bytes, std::size_t count) noexcept
+std::optional<failure> write_all(int descriptor, const char* bytes, std::size_t count) noexcept
 {
     if (fails_on_purpose(faulty_call::write))
-        return false;
+        return failure_of("write", {});
     // WriteFile rather than the runtime's _write, which takes a write the
     // disk cuts short for a failure and guesses its errno (EINVAL for a full
     // disk under Wine): here the next write fails with the system's reason.
     const HANDLE handle = handle_of(descriptor);
     while (count > 0) {
         DWORD written = 0;
-        if (!WriteFile(handle, bytes, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &written, nullptr)) {
-            set_errno_from_system();
-            return false;
-        }
-        if (written == 0) { // nothing taken, yet no failure: a full disk, as the runtime takes it
-            errno = ENOSPC;
-            return false;
-        }
+        if (!WriteFile(handle, bytes, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &written, nullptr))
+            return system_failure("write", {});
+        if (written == 0) // nothing taken, yet no failure: a full disk, as the runtime takes it
+            return failure{"write", {}, ENOSPC, {}};
         bytes += written;
         count -= written;
     }
-    return true;
+    return std::nullopt;
 }
 
-int open_for_writing(const std::string& path) noexcept
+namespace {
+
+// Opens a file for writing as open_file() does, disposition saying whether
+// it is made when missing. Returns its descriptor or its "open" failure.
+result<int> open_to_write(const std::string& path, DWORD disposition)
 {
-    // A read-only file can be neither written nor replaced, by any user:
-    // refused here, before a conversion, also where the system would open
-    // it (Wine run by root does).
+    const int descriptor = open_file(path, GENERIC_WRITE, disposition, _O_WRONLY);
+    if (descriptor < 0)
+        return failure_of("open", path);
+    return descriptor;
+}
+
+} // namespace
+
+result<int> open_for_writing(const std::string& path)
+{
+    // A folder is refused as a POSIX system refuses it; a read-only file
+    // can be neither written nor replaced, by any user: refused here,
+    // before a conversion, also where the system would open it (Wine run
+    // by root does).
     const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        errno = EACCES;
-        return -1;
-    }
-    return open_file(path, GENERIC_WRITE, OPEN_EXISTING, _O_WRONLY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return failure{"open", path, EISDIR, {}};
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return failure{"open", path, EACCES, {}};
+    return open_to_write(path, OPEN_EXISTING);
 }
 
-int open_or_create_for_writing(const std::string& path) noexcept
+result<int> open_or_create_for_writing(const std::string& path)
 {
-    return open_file(path, GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY);
+    return open_to_write(path, OPEN_ALWAYS);
 }
 
-bool empty_file(int descriptor) noexcept
+std::optional<failure> empty_file(int descriptor) noexcept
 {
-    if (fails_on_purpose(faulty_call::truncate))
-        return false;
-    return _chsize_s(descriptor, 0) == 0;
+    if (fails_on_purpose(faulty_call::truncate) || _chsize_s(descriptor, 0) != 0)
+        return failure_of("open", {});
+    return std::nullopt;
 }
 
 std::string file_name_of(const std::string& path)
@@ -399,21 +418,20 @@ constexpr std::size_t longest_name = 255;
 
 } // namespace
 
-bool name_fits_folder(const std::string& path) noexcept
+std::optional<failure> name_fits_folder(const std::string& path)
 {
     if (wide(file_name_of(path)).size() <= longest_name)
-        return true;
-    errno = ENAMETOOLONG;
-    return false;
+        return std::nullopt;
+    return failure{"open", path, ENAMETOOLONG, {}};
 }
 
-int create_file_beside(const std::string& path, const std::string& name_start, bool,
-                       std::string& created) noexcept
+result<int> create_file_beside(const std::string& path, const std::string& name_start, bool,
+                               std::string& created)
 {
     // Its security is the folder's to give, as for any new file; ReplaceFileW
     // gives one that replaces a file that file's.
     if (fails_on_purpose(faulty_call::create))
-        return -1;
+        return failure_of("open", path);
     constexpr std::size_t unique_length = 6;
     const std::string start = name_start.substr(0, longest_name - unique_length);
     std::random_device seed;
@@ -428,36 +446,33 @@ int create_file_beside(const std::string& path, const std::string& name_start, b
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
-            set_errno_from_system();
-            return -1;
+            return system_failure("open", path);
         }
         // Marked to be deleted when its handle closes, as it does at every end
         // of the process, a kill among them, until keep_new_file() takes the
         // mark away. FILE_FLAG_DELETE_ON_CLOSE could not be taken away.
         if (!mark_for_deletion(handle, true)) {
-            set_errno_from_system();
+            const failure failed = system_failure("open", path);
             CloseHandle(handle);
             DeleteFileW(system_path(candidate).c_str());
-            return -1;
+            return failed;
         }
         const int descriptor = descriptor_of(handle, _O_WRONLY);
-        if (descriptor >= 0)
-            created = candidate;
+        if (descriptor < 0)
+            return failure_of("open", path);
+        created = candidate;
         return descriptor;
     }
-    errno = EEXIST;
-    return -1;
+    return failure{"open", path, EEXIST, {}};
 }
 
-bool keep_new_file(int descriptor, const std::string&, const std::string&, std::string&) noexcept
+std::optional<failure> keep_new_file(int descriptor, const std::string& path, const std::string&, std::string&)
 {
     // Before it closes: a file whose deletion is pending cannot be opened by
     // name, as ReplaceFileW opens it.
-    if (!mark_for_deletion(handle_of(descriptor), false)) {
-        set_errno_from_system();
-        return false;
-    }
-    return true;
+    if (!mark_for_deletion(handle_of(descriptor), false))
+        return system_failure("replace", path);
+    return std::nullopt;
 }
 
 void copy_file_attributes(int, int) noexcept
@@ -469,15 +484,13 @@ void copy_file_attributes(int, int) noexcept
 // waiting for it; the flush at the end does it all.
 void start_writing_to_disk(int, std::int64_t, std::int64_t) noexcept {}
 
-bool flush_to_disk(int descriptor) noexcept
+std::optional<failure> flush_to_disk(int descriptor) noexcept
 {
     if (fails_on_purpose(faulty_call::flush))
-        return false;
-    if (!FlushFileBuffers(handle_of(descriptor))) {
-        set_errno_from_system();
-        return false;
-    }
-    return true;
+        return failure_of("write", {});
+    if (!FlushFileBuffers(handle_of(descriptor)))
+        return system_failure("write", {});
+    return std::nullopt;
 }
 
 void flush_folder_of(const std::string&) noexcept
@@ -485,15 +498,16 @@ void flush_folder_of(const std::string&) noexcept
     // The replacement is written through to the disk (below).
 }
 
-bool close_written(int descriptor) noexcept
+std::optional<failure> close_written(int descriptor) noexcept
 {
     if (fails_on_purpose(faulty_call::close)) {
-        const int error = errno;
+        const failure failed = failure_of("write", {});
         _close(descriptor);
-        errno = error;
-        return false;
+        return failed;
     }
-    return _close(descriptor) == 0;
+    if (_close(descriptor) != 0)
+        return failure_of("write", {});
+    return std::nullopt;
 }
 
 bool may_replace(const std::string&) noexcept
@@ -502,10 +516,10 @@ bool may_replace(const std::string&) noexcept
     return true;
 }
 
-bool replace_file(const std::string& from, const std::string& to) noexcept
+std::optional<failure> replace_file(const std::string& from, const std::string& to)
 {
     if (fails_on_purpose(faulty_call::rename))
-        return false;
+        return failure_of("replace", to);
     const std::wstring source = system_path(from);
     const std::wstring target = system_path(to);
     // ReplaceFileW for an existing output, as it keeps the old file's
@@ -519,13 +533,12 @@ bool replace_file(const std::string& from, const std::string& to) noexcept
                                   nullptr) != 0
                    : MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         if (replaced)
-            return true;
+            return std::nullopt;
         const DWORD error = GetLastError();
         if (attempt >= 5 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
                              error != ERROR_UNABLE_TO_REMOVE_REPLACED && error != ERROR_LOCK_VIOLATION)) {
             SetLastError(error);
-            set_errno_from_system();
-            return false;
+            return system_failure("replace", to);
         }
         Sleep(100);
     }
