@@ -1,4 +1,4 @@
-#include "help.hpp"
+#include "front_end/help.hpp"
 
 #include "streams/compressed_output.hpp"
 #include "streams/decoder.hpp"
