@@ -1,6 +1,6 @@
-// The command line: --help and --version, where the console text goes, and
-// the arguments read into the run, with the warnings on those that are not
-// as the tool takes them.
+// The command line: --help, --version and the arguments read into the run.
+// Also where the console text goes, and the warnings on arguments that are
+// not as the tool takes them.
 #pragma once
 
 #include "front_end/outcome.hpp"

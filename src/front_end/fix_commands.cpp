@@ -153,7 +153,7 @@ text_source text_for_fixing(const std::string& input_path, const std::string& de
         if (!piped)
             source.command.append(" ").append(shell_quoted_path(input_path));
         source.command.append(" | ");
-        source.path = standard_stream_path;
+        source.path = std::string(standard_stream_path);
     }
     return source;
 }

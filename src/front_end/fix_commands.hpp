@@ -1,6 +1,6 @@
-// The commands that hints suggest to mend or convert an input, written for
-// the shell of this system's users (shell_words.hpp): POSIX tools, or
-// PowerShell pipelines run from cmd.
+// The commands that hints suggest to mend or convert an input, per shell.
+// They are written for the shell of this system's users (shell_words.hpp):
+// POSIX tools, or PowerShell pipelines run from cmd.
 #pragma once
 
 #include "streams/formats/writer_parts.hpp"

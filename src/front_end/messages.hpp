@@ -1,6 +1,7 @@
-// The one room that writes every line of standard error that begins with
-// the tool's name and a colon: the warnings, the words that close a failed
-// run, and the counts of a build that counts the values' paths.
+// The one room that writes every line of standard error that is the tool's.
+// Those lines begin with the tool's name and a colon: the warnings, the
+// words that close a failed run, and the counts of a build that counts the
+// values' paths.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
-// The run's file policy: the input opened and refused where it is no table,
-// the output created where it may be (never over the input, never a closed
-// standard output) and compressed as its name asks.
+// The run's file policy: which input is read and which output is written.
+// The input is opened and refused where it is no table; the output created
+// where it may be (never over the input, never a closed standard output)
+// and compressed as its name asks.
 #pragma once
 
 #include "front_end/outcome.hpp"

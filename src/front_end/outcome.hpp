@@ -1,5 +1,5 @@
-// How a run ends: the one place that turns its failure, or what it found,
-// into its exit status and its closing words.
+// How a run ends: its exit status and closing words, decided in one place.
+// Its failure, or what it found, turns into them here alone.
 #pragma once
 
 #include "platform/platform.hpp"

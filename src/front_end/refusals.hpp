@@ -1,6 +1,6 @@
-// The inputs a run refuses, each with the hint that names the command that
-// makes a table of it: compressed in a format this build does not read, an
-// archive, binary data, wide text, or opening lines that hold no columns.
+// The inputs a run refuses, each with the command that makes a table of it.
+// Refused are: compressed in a format this build does not read, an archive,
+// binary data, wide text, or opening lines that hold no columns.
 #pragma once
 
 #include "front_end/outcome.hpp"

@@ -1,6 +1,6 @@
-// The run's report and its end: the column count on the console, the input
-// read to its end and closed, the output given its name, "ready..", and the
-// warnings on what the run found.
+// The run's report on the console and its end once the rows are converted.
+// The column count on the console, the input read to its end and closed,
+// the output given its name, "ready..", and the warnings on what it found.
 #pragma once
 
 #include "front_end/outcome.hpp"

@@ -1,6 +1,6 @@
-// What a run holds from its start to its end (what the command line asks,
-// its files, its settings, what the input told on the way), and the names
-// and failures that messages give its files.
+// What a run holds from its start to its end, and how messages name it.
+// What the command line asks, its files, its settings, what the input told
+// on the way, and the names and failures that messages give its files.
 #pragma once
 
 #include "front_end/outcome.hpp"

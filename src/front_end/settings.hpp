@@ -1,5 +1,5 @@
-// The environment's settings of a run, read once at its start and handed on
-// as values: the threads, the chunk and read sizes for tests, the level of a
+// The environment's settings of a run, read once and handed on as values.
+// The threads, the chunk and read sizes for tests, the level of a
 // compressed output.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The words of the commands that hints suggest, as the shell this system's
-// users get reads them: a POSIX shell, or cmd on Windows.
+// The shell that suggested commands are written for, and its quoting.
+// A POSIX shell, or cmd on Windows, as the platform tells.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
-// The paths that name the standard streams: "-" alone names standard input
-// as the input and standard output as the output, as the table format's
-// programs take it; any other path that begins with '-' is written ./PATH
-// in a command, the same file, which no command takes for an option.
+// The paths that name the standard streams, "-", in one place.
+// "-" alone names standard input as the input and standard output as the
+// output, as the table format's programs take it; any other path that
+// begins with '-' is written ./PATH in a command, the same file, which no
+// command takes for an option.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
-// The warnings about irregular tables that a run prints at its end, and
-// which of them keep its output from being the input converted row for row.
+// The warnings about irregular tables that a run prints at its end.
+// Also which of them keep its output from being the input converted row
+// for row.
 #pragma once
 
 #include "tables/tables.hpp"
