@@ -268,33 +268,6 @@ bool is_terminal(std::FILE* stream) noexcept;
 bool is_terminal(int descriptor) noexcept;
 // The processors this process may run on.
 int usable_processors() noexcept;
-// How a command this tool suggests names it, and a word as the system's
-// shell reads it back: as it is when no character in it is special, else
-// quoted (single quotes for a POSIX shell, double quotes for cmd).
-const char* tool_command_name() noexcept;
-std::string shell_quoted(std::string_view word);
-// A path as a command's operand, quoted as above: one that begins with '-'
-// is written ./PATH, the same file, which no command takes for an option.
-inline std::string shell_quoted_path(std::string_view path)
-{
-    return shell_quoted(path.starts_with('-') ? "./" + std::string(path) : std::string(path));
-}
-// The fixes that hints offer for a table's text.
-enum class text_fix {
-    separators_to_tabs,        // the separator given turned into tabs
-    decimal_commas_to_points,  // "0,5" into "0.5"
-    marker_to_number,          // the marker given, as a field of a data row, into -9999
-    second_row_by_tabs,        // the second header row parted by tabs, after a date heading of 00s
-    end_of_file_bytes_dropped, // every byte 26 taken out
-    iso_dates_split,           // an ISO date that begins a data row, as "2003-07-01T12:00", into its four date fields
-    wide_text_to_utf8,         // the wide text of the encoding given written as UTF-8 bytes
-};
-// Returns a command of the system's shell (cmd on Windows, which runs a
-// PowerShell pipeline for it) that writes the table at path with the fix
-// made, for a hint to pipe into this tool; for "-" one that takes the table from a pipe. Text is the separator,
-// the marker or the encoding (as iconv names it); the data rows begin after
-// the headrows header rows.
-std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path);
 // Tells whether the commands this tool suggests are for Windows, which has
 // none of the POSIX tools (zcat, unzip, iconv, tr): PowerShell, tar and
 // 7-Zip stand in for them there.

@@ -614,11 +614,6 @@ std::string error_text(int error)
     return std::strerror(error);
 }
 
-const char* tool_command_name() noexcept
-{
-    return "qorvalen";
-}
-
 bool suggests_windows_commands() noexcept
 {
     return false;
@@ -627,67 +622,6 @@ bool suggests_windows_commands() noexcept
 std::string name_as_stored(std::string_view path)
 {
     return std::string(path);
-}
-
-std::string shell_quoted(std::string_view word)
-{
-    bool plain = !word.empty();
-    for (const char c : word)
-        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          std::string_view("_-./+=:,@%^").find(c) != std::string_view::npos);
-    if (plain)
-        return std::string(word);
-    std::string quoted = "'";
-    for (const char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path)
-{
-    const std::string rows = std::to_string(headrows);
-    std::string command;
-    bool reads_standard_input = false; // tr does, and no path follows it
-    switch (fix) {
-    case text_fix::separators_to_tabs:
-        command = "tr '" + std::string(text) + "' '\\t'";
-        reads_standard_input = true;
-        break;
-    case text_fix::decimal_commas_to_points:
-        command = "sed 's/\\([0-9]\\),\\([0-9]\\)/\\1.\\2/g'";
-        break;
-    case text_fix::marker_to_number:
-        // The carriage return of a CR LF line end goes first: it would stay in
-        // the last field, which then never equals the marker.
-        command = "awk 'NR > " + rows + " { sub(/\\r$/, \"\"); for (i = 1; i <= NF; i++) if ($i == \"" +
-                  std::string(text) + "\") $i = -9999 } 1'";
-        break;
-    case text_fix::second_row_by_tabs:
-        command = "awk -v OFS='\\t' 'NR == 2 { $1 = $2 = $3 = $4 = \"00\" } 1'";
-        break;
-    case text_fix::iso_dates_split:
-        // The hour is that of a time joined by "T" or in the next field, and
-        // 1 for a date alone.
-        command = "awk -v OFS='\\t' 'NR > " + rows +
-                  " && $1 ~ /^[0-9]+-[0-9]+-[0-9]+/ { sub(/\\r$/, \"\"); n = split($1, d, /[-T:]/); "
-                  "$1 = d[1] OFS d[2] OFS d[3]; if (n > 3) $1 = $1 OFS d[4]; "
-                  "else if ($2 ~ /^[0-9]+:/) $2 = substr($2, 1, index($2, \":\") - 1); else $1 = $1 OFS 1 } 1'";
-        break;
-    case text_fix::end_of_file_bytes_dropped:
-        command = "tr -d '\\032'";
-        reads_standard_input = true;
-        break;
-    case text_fix::wide_text_to_utf8:
-        command = "iconv -f " + std::string(text) + " -t UTF-8";
-        break;
-    }
-    if (path == "-")
-        return command;
-    return command + (reads_standard_input ? " < " : " ") + shell_quoted_path(path);
 }
 
 std::vector<std::string> command_line(int argc, char** argv)

@@ -585,11 +585,6 @@ std::string error_text(int error)
     return std::strerror(error);
 }
 
-const char* tool_command_name() noexcept
-{
-    return "qorvalen.exe";
-}
-
 bool suggests_windows_commands() noexcept
 {
     return true;
@@ -607,106 +602,6 @@ std::string name_as_stored(std::string_view path)
         --end;
     // A last part of dots alone ("..") names a folder, and stays.
     return std::string(path.substr(0, end > start ? end : path.size()));
-}
-
-std::string shell_quoted(std::string_view word)
-{
-    // cmd takes a word in double quotes, in which only a double quote is
-    // special; it cannot stand in a file name.
-    bool plain = !word.empty();
-    for (const char c : word)
-        plain = plain && std::string_view(" \t&|<>^()%!\"").find(c) == std::string_view::npos;
-    if (plain)
-        return std::string(word);
-    std::string quoted(1, '"');
-    quoted.append(word).append(1, '"');
-    return quoted;
-}
-
-namespace {
-
-// A word in PowerShell's single quotes, in which only a single quote is
-// special: it is doubled.
-std::string powershell_quoted(std::string_view word)
-{
-    std::string quoted(1, '\'');
-    for (const char c : word)
-        quoted.append(c == '\'' ? 2 : 1, c);
-    return quoted + "'";
-}
-
-// A regular expression that matches text as it is.
-std::string regex_escaped(std::string_view text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        const bool word_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!word_char)
-            escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
-// The PowerShell command, for cmd, that writes the wide text of the encoding
-// given (as iconv names it) as UTF-8: as bytes, which the console's code
-// page would change as text.
-std::string wide_text_command(std::string_view encoding, const std::string& path)
-{
-    const std::string source = path == "-" ? "[Console]::OpenStandardInput()" : powershell_quoted(path);
-    const std::string_view dotnet_encoding = encoding == "UTF-16BE"   ? "[Text.Encoding]::BigEndianUnicode"
-                                             : encoding == "UTF-32LE" ? "[Text.Encoding]::UTF32"
-                                             : encoding == "UTF-32BE" ? "[Text.Encoding]::GetEncoding('utf-32BE')"
-                                                                      : "[Text.Encoding]::Unicode";
-    std::string command = "powershell -c \"$b = [Text.Encoding]::UTF8.GetBytes((New-Object IO.StreamReader(";
-    command.append(source).append(", ").append(dotnet_encoding).append(")).ReadToEnd()); ");
-    return command.append("[Console]::OpenStandardOutput().Write($b, 0, $b.Length)\"");
-}
-
-} // namespace
-
-std::string text_fix_command(text_fix fix, std::string_view text, std::int32_t headrows, const std::string& path)
-{
-    // Each fix is a step of a PowerShell pipeline, line by line, run from
-    // cmd as "powershell -c": its text, in double quotes, holds none of its
-    // own (a tab is [char]9). The steps that change one kind of row count
-    // the lines.
-    const std::string rows = std::to_string(headrows);
-    std::string step;
-    switch (fix) {
-    case text_fix::separators_to_tabs:
-        step = "ForEach-Object { $_ -replace " + powershell_quoted(regex_escaped(text)) + ", [char]9 }";
-        break;
-    case text_fix::decimal_commas_to_points:
-        step = "ForEach-Object { $_ -replace '(\\d),(\\d)', '$1.$2' }";
-        break;
-    case text_fix::marker_to_number:
-        step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt " + rows + ") { $_ -replace " +
-               powershell_quoted("(?<=^|\\s)" + regex_escaped(text) + "(?=\\s|$)") +
-               ", '-9999' } else { $_ } }";
-        break;
-    case text_fix::second_row_by_tabs:
-        step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -eq 2) { (@('00') * 4 + "
-               "(-split $_ | Select-Object -Skip 4)) -join [char]9 } else { $_ } }";
-        break;
-    case text_fix::iso_dates_split:
-        // The hour is that of a time joined by "T" or a blank, and 1 for a
-        // date alone.
-        step = "ForEach-Object -Begin { $n = 0 } -Process { $n++; if ($n -gt " + rows +
-               " -and $_ -match '^\\s*(\\d+)-(\\d+)-(\\d+)(?:[T ](\\d+):[\\d:.]*)?(?=\\s|$)') { $h = 1; "
-               "if ($Matches[4]) { $h = $Matches[4] }; "
-               "(($Matches[1], $Matches[2], $Matches[3], $h) -join [char]9) + $_.Substring($Matches[0].Length) } "
-               "else { $_ } }";
-        break;
-    case text_fix::end_of_file_bytes_dropped:
-        step = "ForEach-Object { $_ -replace [char]26, '' }";
-        break;
-    case text_fix::wide_text_to_utf8:
-        return wide_text_command(text, path);
-    }
-    // A pipe into powershell -c comes to its command as $input.
-    const std::string source = path == "-" ? "$input" : "Get-Content " + powershell_quoted(path);
-    return "powershell -c \"" + source + " | " + step + "\"";
 }
 
 std::vector<std::string> command_line(int argc, char** argv)

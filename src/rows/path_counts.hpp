@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #if defined(QORVALEN_COUNT_PATHS)
 #include <atomic>
@@ -24,6 +23,13 @@ enum class value_path {
     count
 };
 
+// Tells whether this build counts the values' ways.
+#if defined(QORVALEN_COUNT_PATHS)
+constexpr bool paths_counted = true;
+#else
+constexpr bool paths_counted = false;
+#endif
+
 #if defined(QORVALEN_COUNT_PATHS)
 namespace path_detail {
 // Added to by every thread, a whole run of fields at a time, and read once
@@ -40,20 +46,14 @@ inline void count_path([[maybe_unused]] value_path path, [[maybe_unused]] std::i
 #endif
 }
 
-// Prints the counts on standard error, in a build that keeps them.
-inline void print_path_counts() noexcept
+// Returns how many values went the given way; 0 in a build that does not
+// count them. Read once, at the end of a run.
+inline std::int64_t values_counted([[maybe_unused]] value_path path) noexcept
 {
 #if defined(QORVALEN_COUNT_PATHS)
-    const auto count = [](value_path path) {
-        return static_cast<long long>(path_detail::counts[static_cast<int>(path)].load(std::memory_order_relaxed));
-    };
-    std::fprintf(stderr,
-                 "qorvalen: paths: %lld by the cache, %lld by the plain read, %lld by the general read; "
-                 "%lld printed by the integer division, %lld the fast way, %lld the exact way, %lld written as 0\n",
-                 count(value_path::cache), count(value_path::plain_read), count(value_path::general_read),
-                 count(value_path::printed_by_division), count(value_path::printed_fast),
-                 count(value_path::printed_exactly),
-                 count(value_path::written_as_zero));
+    return path_detail::counts[static_cast<int>(path)].load(std::memory_order_relaxed);
+#else
+    return 0;
 #endif
 }
 

@@ -1,13 +1,13 @@
-#include "settings.hpp"
+#include "front_end/settings.hpp"
 
-#include "console_text.hpp"
+#include "front_end/console_text.hpp"
+#include "front_end/messages.hpp"
 #include "numbers/count_text.hpp"
 #include "numbers/leading_integer.hpp"
 #include "platform/platform.hpp"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 namespace qorvalen {
@@ -39,7 +39,7 @@ const char* setting_flaw(const char* text, bool zero_allowed = false) noexcept
 // Warns that a setting's text was ignored for its flaw.
 void warn_ignored(const char* name, const char* text, const char* flaw)
 {
-    std::fprintf(stderr, "qorvalen: warning: %s=%s %s; it was ignored\n", name, shortened(text).c_str(), flaw);
+    warn(std::string(name) + "=" + shortened(text) + " " + flaw + "; it was ignored");
 }
 
 // Returns a setting from the environment as a whole number from 1 to most,
@@ -58,8 +58,8 @@ long long bounded_setting(const char* name, long long most)
     // A number past 32 bits reads as the largest, which is above every maximum.
     const std::int32_t value = leading_integer(text);
     if (value > most) {
-        std::fprintf(stderr, "qorvalen: warning: %s=%s is above its maximum, %lld, which was used instead\n", name,
-                     shortened(text).c_str(), most);
+        warn(std::string(name) + "=" + shortened(text) + " is above its maximum, " + std::to_string(most) +
+             ", which was used instead");
         return most;
     }
     return value;
@@ -76,21 +76,21 @@ run_settings read_settings()
     // a contended machine by runnable threads, so fewer threads only give
     // the other work a larger share (bench/README.md).
     const int usable = platform::usable_processors();
-    settings.pool.threads = threads > 0 ? static_cast<int>(threads) : std::clamp(usable, 1, max_default_threads);
-    if (const long long chunk_bytes = bounded_setting("QORVALEN_CHUNK_BYTES", max_chunk_bytes); chunk_bytes > 0) {
-        settings.pool.chunk_bytes = static_cast<std::size_t>(chunk_bytes);
-        settings.pool.chunk_bytes_set = true;
-    }
+    settings.threads = threads > 0 ? static_cast<int>(threads) : std::clamp(usable, 1, max_default_threads);
+    if (const long long chunk_bytes = bounded_setting("QORVALEN_CHUNK_BYTES", max_chunk_bytes); chunk_bytes > 0)
+        settings.chunk_bytes = static_cast<std::size_t>(chunk_bytes);
     if (const long long block_bytes = bounded_setting("QORVALEN_BLOCK_BYTES", max_block_bytes); block_bytes > 0)
         settings.block_bytes = static_cast<std::size_t>(block_bytes);
+    if (const char* level = std::getenv("QORVALEN_LEVEL"))
+        settings.level = level;
     return settings;
 }
 
-int compression_level(const char* format, const compression_levels& levels)
+int compression_level(const run_settings& settings, const char* format, const compression_levels& levels)
 {
     const char* name = "QORVALEN_LEVEL";
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0')
+    const char* text = settings.level.c_str();
+    if (*text == '\0')
         return levels.by_default;
     if (const char* flaw = setting_flaw(text, true)) {
         warn_ignored(name, text, flaw);
@@ -100,9 +100,9 @@ int compression_level(const char* format, const compression_levels& levels)
     const std::int32_t level = leading_integer(text);
     if (level >= levels.least && level <= levels.most)
         return level;
-    std::fprintf(stderr,
-                 "qorvalen: warning: %s=%s is not one of %s's levels, %d to %d; its default, %d, was used instead\n",
-                 name, shortened(text).c_str(), format, levels.least, levels.most, levels.by_default);
+    warn(std::string(name) + "=" + shortened(text) + " is not one of " + format + "'s levels, " +
+         std::to_string(levels.least) + " to " + std::to_string(levels.most) + "; its default, " +
+         std::to_string(levels.by_default) + ", was used instead");
     return levels.by_default;
 }
 

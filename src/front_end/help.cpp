@@ -1,4 +1,4 @@
-#include "help.hpp"
+#include "front_end/help.hpp"
 
 #include "output/compressed_output.hpp"
 #include "input/decoder.hpp"

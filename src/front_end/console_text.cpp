@@ -1,4 +1,4 @@
-#include "console_text.hpp"
+#include "front_end/console_text.hpp"
 
 #include "input/text_input.hpp"
 

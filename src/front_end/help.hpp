@@ -1,3 +1,4 @@
+// The texts of --help and --version, and the usage line.
 #pragma once
 
 #include <cstdio>

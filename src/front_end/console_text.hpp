@@ -1,3 +1,4 @@
+// Text as messages show it: control bytes as \xHH, long quotes shortened.
 #pragma once
 
 #include <string>

@@ -1,3 +1,6 @@
+// The warnings about irregular tables that a run prints at its end.
+// Also which of them keep its output from being the input converted row
+// for row.
 #pragma once
 
 #include "tables/tables.hpp"
@@ -25,16 +28,6 @@ struct run_findings {
     std::string trailing_bytes; // the bytes after the last compressed stream that were not read, in words
     std::optional<unread_tail> past_end; // what a byte 26 left unread, when it was more than white space
 };
-
-// The start of a command that hands the input's text to a fix ("... | "
-// for standard input, and the command that decompresses a compressed input
-// with " | " after it), and the path the fix reads: the input's, or "-" for
-// what comes through the pipe.
-struct text_source {
-    std::string command;
-    std::string path;
-};
-text_source text_for_fixing(const std::string& input_path, const std::string& decompressing);
 
 // Prints on standard error one line for the first place of each kind of
 // irregular table found, then one total per kind.

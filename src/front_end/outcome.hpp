@@ -1,9 +1,9 @@
-// How a run ends: the one place that turns its failure, or what it found,
-// into its exit status and its closing words.
+// How a run ends: its exit status and closing words, decided in one place.
+// Its failure, or what it found, turns into them here alone.
 #pragma once
 
 #include "platform/platform.hpp"
-#include "warnings.hpp"
+#include "front_end/warnings.hpp"
 
 #include <optional>
 #include <string>
@@ -30,6 +30,13 @@ struct run_failure {
     std::string console_line;
     std::optional<platform::failure> cause;
 };
+
+// A failure with no words of its own: the run ended at step, as when the
+// console's user or its pipe ended it.
+inline run_failure ended_at(run_step step)
+{
+    return {.step = step, .console_line = {}, .cause = {}};
+}
 
 // Returns how a run ends that failed, or, without a failure, one whose
 // table was written, with what it found: status 4 where the table was not

@@ -1,13 +1,14 @@
-#include "warnings.hpp"
+#include "front_end/warnings.hpp"
 
-#include "console_text.hpp"
+#include "front_end/console_text.hpp"
+#include "front_end/fix_commands.hpp"
+#include "front_end/messages.hpp"
+#include "front_end/standard_streams.hpp"
 #include "numbers/char_classes.hpp"
-#include "platform/platform.hpp"
 #include "rows/row_shape.hpp"
 #include "input/text_input.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -16,13 +17,13 @@ namespace qorvalen {
 
 namespace {
 
-// Prints one warning: "qorvalen: warning: NAME[:LINE]: TEXT".
-void warn(const run_findings& found, std::int64_t line, const std::string& text)
+// Prints one warning on the input: "NAME[:LINE]: TEXT".
+void warn_at(const run_findings& found, std::int64_t line, const std::string& text)
 {
-    std::fprintf(stderr, "qorvalen: warning: %s", printable(found.input_name).c_str());
+    std::string where = printable(found.input_name);
     if (line > 0)
-        std::fprintf(stderr, ":%lld", static_cast<long long>(line));
-    std::fprintf(stderr, ": %s\n", text.c_str());
+        where.append(":").append(std::to_string(line));
+    warn(where.append(": ").append(text));
 }
 
 // The count with its noun, which takes an "s" unless the count is 1.
@@ -41,12 +42,9 @@ std::string quoted_with_tabs(std::string_view text)
     return shown + '"';
 }
 
-// How a command names standard input, as this tool's first argument does.
-const std::string standard_input_path = "-";
-
 // A fix to a table's text, with the separator or marker it is about.
 struct fix_step {
-    platform::text_fix fix;
+    text_fix fix;
     std::string_view text;
 };
 
@@ -56,9 +54,9 @@ std::string fixing_command(const run_findings& found, std::initializer_list<fix_
 {
     text_source source = text_for_fixing(found.input_path, found.decompressing);
     for (const fix_step& step : steps) {
-        source.command.append(platform::text_fix_command(step.fix, step.text, found.headrows, source.path));
+        source.command.append(text_fix_command(step.fix, step.text, found.headrows, source.path));
         source.command.append(" | ");
-        source.path = standard_input_path; // the later steps read the earlier ones' text
+        source.path = std::string(standard_stream_path); // the later steps read the earlier ones' text
     }
     return printable(source.command.append(found.piped_command));
 }
@@ -80,7 +78,7 @@ std::string second_row_fix(const run_findings& found)
 {
     if (field_starts(found.second_row) <= 4)
         return {};
-    return ": " + fixing_command(found, {{platform::text_fix::second_row_by_tabs, {}}});
+    return ": " + fixing_command(found, {{text_fix::second_row_by_tabs, {}}});
 }
 
 // How the second header row's date heading is written so that the columns
@@ -103,7 +101,7 @@ void warn_about_blank_column_field(const run_findings& found)
     if (!found.columns_counted || scan.blank_field == 0)
         return;
     const std::int32_t words = found.column_count - scan.recounted;
-    warn(found, 2,
+    warn_at(found, 2,
          "field " + std::to_string(scan.blank_field) + " of the second header row, " + quoted(scan.blank_text) +
              ", holds blanks alone, so the column count counted the word after it again: " +
              counted(found.column_count, "column") + ", where " + std::to_string(words) +
@@ -116,20 +114,20 @@ void warn_about_header(const run_findings& found)
 {
     const header_findings& header = found.header;
     if (header.second_row_read && !header.date_fields_read && found.column_count > 0)
-        warn(found, header.second_row_line,
+        warn_at(found, header.second_row_line,
              "the second header row does not begin with four numbers (" + quoted(header.date_stop.text) +
                  " is no number), so its " + counted(found.column_count, "column value") +
                  (found.column_count == 1 ? " was" : " were") + " written as 0.000; begin it with " +
                  date_heading_as_written + ", then the catchments' numbers, separated by tabs" +
                  second_row_fix(found));
     if (header.rows_found < found.headrows) {
-        warn(found, 0,
+        warn_at(found, 0,
              "the input ends after " + std::to_string(header.rows_found) + " of the " +
                  counted(found.headrows, "header row") + "; no data row was converted");
         return;
     }
     if (found.data.rows == 0 && !found.data.stop)
-        warn(found, 0, "there are no data rows after the " + counted(header.rows_found, "header row"));
+        warn_at(found, 0, "there are no data rows after the " + counted(header.rows_found, "header row"));
 }
 
 // The first row that ran onto a later line, the second header row or a data row.
@@ -148,7 +146,7 @@ void warn_about_run_on_rows(const run_findings& found)
                                    "numbers here, such as -9999, which is written as 0)"
                                  : " (every row does: the number of data columns, " + std::to_string(found.column_count) +
                                        ", may be more than the rows hold)";
-    warn(found, first.first_line,
+    warn_at(found, first.first_line,
          std::string(header.count > 0 ? "the second header row" : "the row") + " holds only " +
              std::to_string(first.first_fields) + " of its " + counted(found.column_count, "value") +
              " on its line, so it runs onto the next line, the rest of which is dropped" + hint);
@@ -189,7 +187,7 @@ void warn_about_left_over_fields(const run_findings& found)
     const std::int64_t values = converted + left_over.first_fields;
     const std::string holds = "the row holds " + counted(values, "value") + ", of which " + converted_part(converted);
     if (!found.columns_counted) {
-        warn(found, left_over.first_line, holds + ", as argument 4, the number of data columns, asks");
+        warn_at(found, left_over.first_line, holds + ", as argument 4, the number of data columns, asks");
         return;
     }
     const column_scan& scan = found.scan;
@@ -216,7 +214,7 @@ void warn_about_left_over_fields(const run_findings& found)
         fix = std::string("begin the row with ") + date_heading_as_written +
               " and part the catchments' numbers by tabs" + second_row_fix(found);
     }
-    warn(found, left_over.first_line,
+    warn_at(found, left_over.first_line,
          holds + ": " + where +
              "; give the number of data columns as the fourth argument (" + found.command + " " + std::to_string(values) +
              ") or " + fix);
@@ -243,9 +241,9 @@ std::string stop_hint(const run_findings& found, const data_stop& stop)
             const std::string_view separator_text(&separator, 1);
             const std::string command =
                 separator == ';' && parted_by(text, ',')
-                    ? fixing_command(found, {{platform::text_fix::separators_to_tabs, separator_text},
-                                             {platform::text_fix::decimal_commas_to_points, {}}})
-                    : fixing_command(found, {{platform::text_fix::separators_to_tabs, separator_text}});
+                    ? fixing_command(found, {{text_fix::separators_to_tabs, separator_text},
+                                             {text_fix::decimal_commas_to_points, {}}})
+                    : fixing_command(found, {{text_fix::separators_to_tabs, separator_text}});
             return std::string(" (fields here are separated by white space, tabs or blanks, not \"") + separator +
                    "\"; to separate them by tabs: " + command + ")";
         }
@@ -271,7 +269,7 @@ std::string stop_hint(const run_findings& found, const data_stop& stop)
     if (marker)
         return " (" +
                (header_hint.empty() ? "missing values must be numbers here, such as -9999, which is written as 0: " +
-                                          fixing_command(found, {{platform::text_fix::marker_to_number, text}})
+                                          fixing_command(found, {{text_fix::marker_to_number, text}})
                                     : header_hint + "; missing values must be numbers here, such as -9999, "
                                                     "which is written as 0") +
                ")";
@@ -284,13 +282,13 @@ void warn_about_stop(const run_findings& found)
         return;
     const data_stop& stop = *found.data.stop;
     if (stop.why == data_stop::reason::input_ends_inside_row)
-        warn(found, stop.at.line, "the input ends inside this row; the conversion stopped there");
+        warn_at(found, stop.at.line, "the input ends inside this row; the conversion stopped there");
     else if (!stop.field_in_parts.empty()) // the field is known: no guess
-        warn(found, stop.at.line,
+        warn_at(found, stop.at.line,
              "cannot read " + quoted(stop.at.text) + ", the rest of the field " + quoted(stop.field_in_parts) +
                  ", as a number; the conversion stopped there");
     else
-        warn(found, stop.at.line,
+        warn_at(found, stop.at.line,
              "cannot read " + quoted(stop.at.text) + " as a number; the conversion stopped there" +
                  stop_hint(found, stop));
 }
@@ -354,13 +352,13 @@ void warn_about_fields_in_parts(const run_findings& found)
         text += "the date fields are four numbers, year, month, day and hour, apart by white space; to write the "
                 "dates so, with the hour of their time, or 1 for a date alone: " +
                 (separator_char == 0
-                     ? fixing_command(found, {{platform::text_fix::iso_dates_split, {}}})
-                     : fixing_command(found, {{platform::text_fix::separators_to_tabs, separator},
-                                              {platform::text_fix::iso_dates_split, {}}}));
+                     ? fixing_command(found, {{text_fix::iso_dates_split, {}}})
+                     : fixing_command(found, {{text_fix::separators_to_tabs, separator},
+                                              {text_fix::iso_dates_split, {}}}));
     } else
         text += "mend that field: a field of a data row holds one number, such as 2.5, 16 or -9999, apart from "
                 "the next by white space";
-    warn(found, data.fields_in_parts.first_line, text);
+    warn_at(found, data.fields_in_parts.first_line, text);
 }
 
 void warn_about_decimal_commas(const run_findings& found)
@@ -375,16 +373,16 @@ void warn_about_decimal_commas(const run_findings& found)
     const std::string read_as = shortened(number);
     std::string quote(1, '"');
     quote.append(read_as).append(shortened(text.substr(number.size()))).append(1, '"');
-    warn(found, data.decimal_commas.first_line,
+    warn_at(found, data.decimal_commas.first_line,
          quote + " was read as " + read_as + ": numbers here take a full stop as the decimal point; to write them so: " +
-             fixing_command(found, {{platform::text_fix::decimal_commas_to_points, {}}}));
+             fixing_command(found, {{text_fix::decimal_commas_to_points, {}}}));
 }
 
 void warn_about_data_like_header_row(const run_findings& found)
 {
     const header_findings& header = found.header;
     if (header.data_like.count > 0)
-        warn(found, header.data_like.first_line,
+        warn_at(found, header.data_like.first_line,
              "header row " + std::to_string(header.data_like_row) + " reads as a data row (4 date fields and " +
                  counted(header.data_like.first_fields, "value") + "); if it is one, the header row count (argument 3) is " +
                  std::to_string(header.data_like_row - 1));
@@ -397,12 +395,12 @@ void warn_about_end_of_file_byte(const run_findings& found)
     if (!found.past_end)
         return;
     const std::int64_t bytes = found.past_end->bytes;
-    warn(found, found.data.end_line,
+    warn_at(found, found.data.end_line,
          "a byte 26 (Ctrl-Z) ends the table here, as it ends a text file of old, and " +
              (bytes >= 0 ? "the " + counted(bytes, "byte") + " after it " + (bytes == 1 ? "was" : "were")
                          : std::string("what follows it was")) +
              " not read; to read the rest as well, take the byte out: " +
-             fixing_command(found, {{platform::text_fix::end_of_file_bytes_dropped, {}}}));
+             fixing_command(found, {{text_fix::end_of_file_bytes_dropped, {}}}));
 }
 
 // The rows that ran onto a later line, the second header row among them.
@@ -414,24 +412,10 @@ std::int64_t rows_run_on(const run_findings& found) noexcept
 void print_total(const run_findings& found, const char* what, std::int64_t count)
 {
     if (count > 0)
-        warn(found, 0, std::string(what) + ": " + std::to_string(count));
+        warn_at(found, 0, std::string(what) + ": " + std::to_string(count));
 }
 
 } // namespace
-
-text_source text_for_fixing(const std::string& input_path, const std::string& decompressing)
-{
-    const bool piped = input_path == standard_input_path;
-    text_source source{piped ? "... | " : "", input_path};
-    if (!decompressing.empty()) {
-        source.command.append(decompressing);
-        if (!piped)
-            source.command.append(" ").append(platform::shell_quoted_path(input_path));
-        source.command.append(" | ");
-        source.path = standard_input_path;
-    }
-    return source;
-}
 
 void print_warnings(const run_findings& found)
 {
@@ -444,7 +428,7 @@ void print_warnings(const run_findings& found)
     warn_about_decimal_commas(found);
     warn_about_stop(found);
     if (!found.trailing_bytes.empty())
-        warn(found, 0, found.trailing_bytes);
+        warn_at(found, 0, found.trailing_bytes);
     warn_about_end_of_file_byte(found);
     print_total(found, "rows that ran onto a later line", rows_run_on(found));
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);

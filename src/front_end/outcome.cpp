@@ -1,6 +1,7 @@
-#include "outcome.hpp"
+#include "front_end/outcome.hpp"
 
-#include "console_text.hpp"
+#include "front_end/console_text.hpp"
+#include "front_end/messages.hpp"
 
 namespace qorvalen {
 
@@ -30,12 +31,11 @@ int status_of(run_step step) noexcept
 // Standard error's words for a failure at step.
 std::string explanation(run_step step, const platform::failure& cause)
 {
-    std::string text = "qorvalen: ";
     if (step == run_step::command_line)
-        return text + cause.reason() + "\n";
+        return error_line(cause.reason());
     if (step == run_step::console)
-        return text + "cannot " + cause.step + " the report to " + cause.file + ": " + cause.reason() + "\n";
-    return text + "cannot " + cause.step + " '" + printable(cause.file) + "': " + cause.reason() + "\n";
+        return error_line("cannot " + std::string(cause.step) + " the report to " + cause.file + ": " + cause.reason());
+    return error_line("cannot " + std::string(cause.step) + " '" + printable(cause.file) + "': " + cause.reason());
 }
 
 } // namespace
@@ -43,9 +43,10 @@ std::string explanation(run_step step, const platform::failure& cause)
 platform::run_ending outcome_of(const std::optional<run_failure>& failed, const run_findings& found)
 {
     if (!failed)
-        return {converted_row_for_row(found) ? 0 : 4, {}, {}};
-    return {status_of(failed->step), failed->console_line,
-            failed->cause ? explanation(failed->step, *failed->cause) : std::string()};
+        return {.status = converted_row_for_row(found) ? 0 : 4, .out = {}, .err = {}};
+    return {.status = status_of(failed->step),
+            .out = failed->console_line,
+            .err = failed->cause ? explanation(failed->step, *failed->cause) : std::string()};
 }
 
 } // namespace qorvalen
