@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,17 +126,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChunkedConversion, testing::Values(
     parallel_case{"OnlyWhiteSpaceAfterTheRows", header + rows(30) + "\n \t \n\n", {}}),
     [](const testing::TestParamInfo<parallel_case>& param_info) { return std::string(param_info.param.name); });
 
+// The joining thread stops at the write that failed, the output's first
+// block, long before half the table: the marks of the days after it do not
+// show.
 TEST(ChunkedConversionFaults, WriteErrorStopsTheThreads)
 {
     SKIP_FOR_WINDOWS_PROGRAM("/dev/full");
     temp_folder folder;
     write_file(folder / "in.txt", header + rows(20000));
     for (const char* chunk_bytes : {"64", "100000"}) {
-        const auto run = run_tool({"in.txt", "/dev/full"}, folder.path(),
-                                  {"QORVALEN_THREADS=4", std::string("QORVALEN_CHUNK_BYTES=") + chunk_bytes});
+        const std::vector<std::string> settings = {"QORVALEN_THREADS=4",
+                                                   std::string("QORVALEN_CHUNK_BYTES=") + chunk_bytes};
+        const auto whole = run_tool({"in.txt", "out.txt"}, folder.path(), settings);
+        const auto run = run_tool({"in.txt", "/dev/full"}, folder.path(), settings);
         EXPECT_EQ(run.status, 5) << chunk_bytes;
         EXPECT_NE(run.out.find("error writing file /dev/full\n"), std::string::npos) << run.out;
+        EXPECT_LT(std::count(run.out.begin(), run.out.end(), '.'),
+                  std::count(whole.out.begin(), whole.out.end(), '.') / 2)
+            << chunk_bytes << ": " << run.out;
     }
+}
+
+// A read of the joining thread's own reader that fails fails the run: every
+// row runs on past its line, so that the joining thread reads the rows
+// itself, and every read from the tenth on fails.
+TEST(ChunkedConversionFaults, ReadErrorOfTheJoiningThreadFailsTheRun)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("the build that fails calls on purpose is the Linux one");
+    temp_folder folder;
+    write_file(folder / "in.txt", header + rows(60000));
+    const auto run = test_support::run_binary({QORVALEN_FAULTY_BINARY}, {"in.txt", "out.txt", "5", "3"}, folder.path(),
+                                              {"QORVALEN_FAULTS=read=EIO@10", "QORVALEN_THREADS=4",
+                                               "QORVALEN_CHUNK_BYTES=100000", "QORVALEN_BLOCK_BYTES="});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.out.find("error reading input file\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "qorvalen: cannot read 'in.txt': Input/output error\n");
 }
 
 // A conversion that stops at an unreadable value, or at a byte 26, ends at

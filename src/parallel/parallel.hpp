@@ -1,13 +1,13 @@
 // parallel/: the data pass shared among threads, over the conversion of rows.
 #pragma once
 
+#include "parallel/memory_chunks.hpp"
+#include "parallel/stretch_chunks.hpp"
 #include "rows/findings.hpp"
-#include "input/input_file.hpp"
 #include "input/text_input.hpp"
 #include "output/text_output.hpp"
 
 #include <cstddef>
-#include <optional>
 
 namespace qorvalen {
 
@@ -19,13 +19,12 @@ struct worker_pool {
 };
 
 // Converts the data rows that in reads, from the start of the line in
-// stands at, in chunks that pool.threads threads convert at once: a regular
-// file's chunks read at offsets, any other input's read once into memory.
-// Returns nothing, having read nothing, where chunks cannot serve: the file
-// is small, in stands inside a line, the input is typed at a terminal, or a
-// file's data has no line feed in its first stretch.
-std::optional<data_findings> convert_in_chunks(text_input& in, const input_file& file, text_output& out,
-                                          const data_columns& columns, const progress_console& console,
-                                          const worker_pool& pool);
+// stands at, in the chunks of source (stretch_chunks or memory_chunks),
+// which pool.threads threads convert at once, with the output, marks and
+// findings of one conversion front to back.
+template <typename chunk_source>
+data_findings convert_in_chunks(const chunk_source& source, text_input& in, text_output& out,
+                                const data_columns& columns, const progress_console& console,
+                                const worker_pool& pool);
 
 } // namespace qorvalen
