@@ -287,7 +287,7 @@ std::optional<run_failure> refuse_tar(run_state& run)
 std::optional<run_failure> refuse_binary_or_wide_text(run_state& run)
 {
     const std::string_view first = run.input.chars().peek_chars(4);
-    if (run.file.read_failed())
+    if (run.file.read_failure())
         return std::nullopt;
     if (is_binary_data(first))
         return input_failure(run, "", "it begins with NUL bytes: it is binary data (such as a disk image), not the "
@@ -363,10 +363,10 @@ std::optional<run_failure> open_files(run_state& run)
     const bool from_standard_input = run.input_path == standard_input_path;
     if (from_standard_input) {
         run.file.open_standard_input();
-    } else if (!run.file.open(run.input_path)) {
+    } else if (std::optional<platform::failure> failed = run.file.open(run.input_path)) {
         // No blank between "file" and the path, kept on purpose: scripts match it.
         return run_failure{run_step::input, "error opening file" + console_text(run, run.input_path) + "\n",
-                           platform::failure_of("open", run.input_path)};
+                           std::move(*failed)};
     }
     run.input.open(run.file.source(), run.settings.block_bytes);
     if (std::optional<run_failure> failed = read_compressed_input(run))
@@ -424,8 +424,10 @@ std::optional<platform::failure> input_read_failure(const run_state& run)
 {
     if (run.file.changed())
         return platform::failure{"read", input_name(run), 0, "the input changed while it was read"};
-    if (run.file.read_failed())
-        return platform::failure{"read", input_name(run), 0, run.file.read_error_text()};
+    if (std::optional<platform::failure> failed = run.file.read_failure()) {
+        failed->file = input_name(run);
+        return failed;
+    }
     return std::nullopt;
 }
 
@@ -554,7 +556,7 @@ std::optional<platform::failure> close_input(run_state& run, const header_findin
     const bool ended_at_byte_26 = data.ended_at_end_of_file_byte || run.input.chars().ended_at_end_of_file_byte();
     std::optional<unread_tail> past_end;
     if (data.end_line > 0 && ended_at_byte_26)
-        if (const unread_tail tail = run.input.chars().past_end_of_file_byte(run.file.regular_file_size()); tail.text)
+        if (const unread_tail tail = run.input.chars().past_end_of_file_byte(run.file.descriptor(), run.file.regular_file_size()); tail.text)
             past_end = tail;
     std::optional<platform::failure> failed = input_read_failure(run);
     if (!failed && data.read_error != 0)
@@ -567,7 +569,7 @@ std::optional<platform::failure> close_input(run_state& run, const header_findin
              run.decompressing, run.piped_command, run.second_row, header, data,
              // Bytes after the last stream are not told of past a byte 26,
              // which ended the table before them.
-             ended_at_byte_26 ? std::string() : run.file.bytes_passed_over(), past_end};
+             ended_at_byte_26 ? std::nullopt : run.file.bytes_passed_over(), past_end};
     run.file.close();
     return failed;
 }

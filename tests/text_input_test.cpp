@@ -23,7 +23,7 @@ using qorvalen::text_input;
 bool open_file(input_file& file, text_input& in, const std::string& path,
                std::size_t block_size = text_input::default_block_size)
 {
-    if (!file.open(path))
+    if (file.open(path).has_value())
         return false;
     in.open(file.source(), block_size);
     return true;
@@ -380,7 +380,7 @@ TEST(TextInputFeeds, StretchEndsAfterTheFirstLineFeedAtItsCutAndGoesOnPastIt)
     test_support::temp_folder folder;
     test_support::write_file(folder / "in", "ab\r\ncd\nef\r\ngh");
     input_file file;
-    ASSERT_TRUE(file.open((folder / "in").string()));
+    ASSERT_FALSE(file.open((folder / "in").string()).has_value());
     struct cut_case {
         std::int64_t offset;
         std::int64_t cut_after;
@@ -443,12 +443,14 @@ TEST(InputFile, ChangedWhenItLostBytesShownThoughItsSizeAndTimeAreBack)
     test_support::write_file(folder / "in", table);
     // Where the system shows the file in memory (not Windows, which reads
     // it), the bytes lost fail the read too.
-    const int descriptor = qorvalen::platform::open_for_reading((folder / "in").string());
-    const char* const window = qorvalen::platform::map_file(descriptor, 0, 4096);
-    const bool shown = window != nullptr;
-    if (shown)
-        qorvalen::platform::unmap_file(window, 4096);
-    qorvalen::platform::close(descriptor);
+    const qorvalen::platform::result<int> descriptor = qorvalen::platform::open_for_reading((folder / "in").string());
+    ASSERT_TRUE(descriptor);
+    const qorvalen::platform::result<const char*> window = qorvalen::platform::map_file(*descriptor, 0, 4096);
+    const bool shown = bool(window);
+    if (shown) {
+        EXPECT_FALSE(qorvalen::platform::unmap_file(*window, 4096));
+    }
+    qorvalen::platform::close(*descriptor);
     for (const bool cut : {false, true}) {
         input_file file;
         text_input in;
@@ -465,6 +467,6 @@ TEST(InputFile, ChangedWhenItLostBytesShownThoughItsSizeAndTimeAreBack)
             std::filesystem::last_write_time(folder / "in", written);
         }
         EXPECT_EQ(file.changed(), cut);
-        EXPECT_EQ(file.read_failed(), cut && shown);
+        EXPECT_EQ(file.read_failure().has_value(), cut && shown);
     }
 }

@@ -21,6 +21,15 @@ using qorvalen::platform::open_or_create_for_writing;
 using test_support::temp_folder;
 using test_support::write_file;
 
+// Opens a file for reading as the calls that open one for writing do:
+// returns its descriptor, or -1 with errno set to the error of the failure.
+int open_for_reading_or_minus_one(const std::string& path) noexcept
+{
+    const qorvalen::platform::result<int> opened = open_for_reading(path);
+    errno = opened ? 0 : opened.failed().error;
+    return opened ? *opened : -1;
+}
+
 TEST(WindowsErrors, FilesThatCannotBeOpenedSayWhy)
 {
     temp_folder folder;
@@ -39,10 +48,10 @@ TEST(WindowsErrors, FilesThatCannotBeOpenedSayWhy)
         const std::string& path;
         int error;
     } cases[] = {
-        {"read a held file", open_for_reading, held, EBUSY},
+        {"read a held file", open_for_reading_or_minus_one, held, EBUSY},
         {"write a held file", open_for_writing, held, EBUSY},
         {"create over a held file", open_or_create_for_writing, held, EBUSY},
-        {"read in a missing folder", open_for_reading, in_missing_folder, ENOENT},
+        {"read in a missing folder", open_for_reading_or_minus_one, in_missing_folder, ENOENT},
         {"create in a missing folder", open_or_create_for_writing, in_missing_folder, ENOENT},
     };
     for (const auto& c : cases) {

@@ -23,12 +23,12 @@ std::int64_t scan_file(int descriptor, std::int64_t offset, std::size_t block_si
     stretch_feed source(descriptor, offset, stretch_feed::no_cut);
     for (;;) {
         const std::int64_t start = source.offset();
-        const std::size_t got = source.read(piece.data(), piece.size());
-        if (got == 0) {
-            error = source.error();
+        const feed_read got = source.read(piece.data(), piece.size());
+        if (!got || *got == 0) {
+            error = got ? 0 : got.failed().error;
             return -1;
         }
-        if (const std::int64_t at = found(piece.data(), got, start); at >= 0)
+        if (const std::int64_t at = found(piece.data(), *got, start); at >= 0)
             return start + at;
         if (piece.size() < block_size)
             piece.resize(std::min(2 * piece.size(), block_size));
