@@ -228,8 +228,8 @@ std::optional<run_failure> read_compressed_input(run_state& run)
     const compressed_format* format = compressed_format_of(run.file.first_bytes(compressed_magic_bytes));
     if (format == nullptr)
         return std::nullopt;
-    if (format->kind && can_decode(*format->kind)) {
-        run.file.decompress(*format->kind, run.settings.block_bytes);
+    if (const std::optional<compression> kind = compression_of(*format); kind && can_decode(*kind)) {
+        run.file.decompress(*kind, run.settings.block_bytes);
         const bool windows = platform::suggests_windows_commands();
         const decompressing_commands& commands = windows ? format->decompress_on_windows : format->decompress;
         const char* decompressing = run.input_path == standard_input_path ? commands.from_pipe : commands.by_name;
@@ -272,7 +272,7 @@ std::optional<run_failure> refuse_tar(run_state& run)
     if (run.decompressed_from != nullptr) {
         tar.decompress = tar.decompress_on_windows = run.decompressed_from->tar_extract;
         archive.append(" compressed with ").append(run.decompressed_from->name);
-        compressed = run.decompressed_from->kind;
+        compressed = compression_of(*run.decompressed_from);
     }
     const bool named_file = run.input_path != standard_input_path &&
                             platform::status_of(run.file.descriptor()).kind == platform::file_kind::regular;

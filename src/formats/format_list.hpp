@@ -24,7 +24,7 @@ constexpr std::size_t compression_count = std::variant_size_v<compressed_stream>
 
 // A format of the list, as the rest of the tool knows it.
 struct listed_compression {
-    compression_facts facts;
+    compressed_format facts;
     bool in_this_build; // the build has its library
 };
 

@@ -11,7 +11,7 @@ namespace qorvalen {
 
 namespace {
 
-const compression_facts& facts_of(compression format) noexcept
+const compressed_format& facts_of(compression format) noexcept
 {
     return all_compressions[format.place()].facts;
 }
