@@ -1,4 +1,4 @@
-// bzip2, read through libbz2.
+// bzip2: its facts, and its decoding through libbz2.
 #pragma once
 
 #include "formats/format_parts.hpp"

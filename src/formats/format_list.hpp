@@ -1,4 +1,4 @@
-// formats/: the compressed formats, one type each, and their list.
+// The list of the compressed formats, each a type of formats/.
 // A new format is a type beside these, its place in the list, and the
 // lines in CMakeLists.txt that find its library.
 #pragma once

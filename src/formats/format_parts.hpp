@@ -1,4 +1,4 @@
-// What every compressed format's type is made of.
+// What every compressed format's type is made of: its facts, its library's.
 #pragma once
 
 #include <concepts>

@@ -1,4 +1,4 @@
-// gzip, read through zlib.
+// gzip: its facts, and its decoding through zlib.
 #pragma once
 
 #include "formats/format_parts.hpp"

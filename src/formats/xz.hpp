@@ -1,4 +1,4 @@
-// xz, read through liblzma.
+// xz: its facts, and its decoding through liblzma.
 #pragma once
 
 #include "formats/format_parts.hpp"

@@ -1,4 +1,4 @@
-// zstd, read through libzstd.
+// zstd: its facts, and its decoding through libzstd.
 #pragma once
 
 #include "formats/format_parts.hpp"

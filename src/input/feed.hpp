@@ -1,6 +1,6 @@
-// input/: the table files read as byte streams.
-// What every source of bytes promises, what only some of them can do, and
-// the list of them.
+// The byte contract: what every feed promises, and what only some can do.
+// input/ holds the table files read as byte streams; this file lists the
+// sources of bytes too.
 #pragma once
 
 #include "input/decompressed_feed.hpp"
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace qorvalen {
@@ -84,17 +85,28 @@ constexpr bool all_byte_feeds(const std::variant<types...>*) noexcept
 }
 static_assert(all_byte_feeds(static_cast<const feed*>(nullptr)), "every feed keeps the contract above");
 
+// Asks the feed held what only feeds of a capability can tell: ask takes
+// those feeds alone (its parameter constrained by the capability's
+// concept); any other gives otherwise.
+template <typename answer, typename any_feed, typename asking>
+answer ask_if_able(any_feed& source, asking ask, answer otherwise)
+{
+    return std::visit(
+        [&](auto& bytes) -> answer {
+            if constexpr (std::is_invocable_v<asking&, decltype(bytes)>)
+                return ask(bytes);
+            else
+                return otherwise;
+        },
+        source);
+}
+
 // The failure a read of the feed gave, or none.
 inline std::optional<platform::failure> read_failure_of(const feed& source)
 {
-    return std::visit(
-        [](const auto& bytes) -> std::optional<platform::failure> {
-            if constexpr (can_fail<std::remove_cvref_t<decltype(bytes)>>)
-                return bytes.failure();
-            else
-                return std::nullopt;
-        },
-        source);
+    return ask_if_able<std::optional<platform::failure>>(
+        source, [](const can_fail auto& bytes) { return std::optional<platform::failure>(bytes.failure()); },
+        std::nullopt);
 }
 // The system's error number of that failure, else 0.
 inline int read_error_of(const feed& source)
@@ -103,16 +115,9 @@ inline int read_error_of(const feed& source)
     return failed ? failed->error : 0;
 }
 // Tells whether the feed's reader stopped at its cut rather than the end.
-inline bool at_cut_of(const feed& source) noexcept
+inline bool at_cut_of(const feed& source)
 {
-    return std::visit(
-        [](const auto& bytes) {
-            if constexpr (cut_for_threads<std::remove_cvref_t<decltype(bytes)>>)
-                return bytes.at_cut();
-            else
-                return false;
-        },
-        source);
+    return ask_if_able(source, [](const cut_for_threads auto& bytes) { return bytes.at_cut(); }, false);
 }
 // Tells whether read would give bytes without waiting for more to come
 // into the process: a feed checked at its end waits meanwhile for its

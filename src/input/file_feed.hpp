@@ -1,5 +1,5 @@
-// A file read front to back from where its descriptor stands: a pipe, a
-// terminal or a regular file.
+// A descriptor read front to back: a pipe, a terminal or a regular file.
+// It reads from where the descriptor stands.
 #pragma once
 
 #include "input/feed_read.hpp"

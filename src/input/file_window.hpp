@@ -1,5 +1,5 @@
-// A stretch of a regular file shown in memory in place of a copy, moved on
-// along the file as it is read.
+// A regular file's stretch shown in memory, moved on as the file is read.
+// It stands in place of a copy.
 #pragma once
 
 #include "platform/platform.hpp"

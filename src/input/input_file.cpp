@@ -2,7 +2,6 @@
 
 #include "platform/platform.hpp"
 
-#include <type_traits>
 #include <utility>
 
 namespace qorvalen {
@@ -48,14 +47,8 @@ void input_file::close()
 
 std::string_view input_file::first_bytes(std::size_t count)
 {
-    return std::visit(
-        [count](auto& bytes) {
-            if constexpr (keeps_first_bytes<std::remove_cvref_t<decltype(bytes)>>)
-                return bytes.first_bytes(count);
-            else
-                return std::string_view();
-        },
-        feed_);
+    return ask_if_able(feed_, [count](keeps_first_bytes auto& bytes) { return bytes.first_bytes(count); },
+                       std::string_view());
 }
 
 void input_file::decompress(compression format, std::size_t block_size)
@@ -63,12 +56,13 @@ void input_file::decompress(compression format, std::size_t block_size)
     // The file feed, which has given only its first bytes, is handed to the
     // decompressing one whole.
     std::optional<file_feed> compressed;
-    std::visit(
-        [&compressed](auto& bytes) {
-            if constexpr (keeps_first_bytes<std::remove_cvref_t<decltype(bytes)>>)
-                compressed.emplace(std::move(bytes));
+    ask_if_able(
+        feed_,
+        [&compressed](keeps_first_bytes auto& bytes) {
+            compressed.emplace(std::move(bytes));
+            return true;
         },
-        feed_);
+        false);
     feed_.emplace<decompressed_feed>(std::move(*compressed), format, block_size);
     decompresses_ = true;
 }
@@ -85,28 +79,16 @@ bool input_file::changed() const noexcept
 {
     if (opened_.kind != platform::file_kind::regular)
         return false;
-    const bool lost_shown_bytes = std::visit(
-        [](const auto& bytes) {
-            if constexpr (shown_in_memory<std::remove_cvref_t<decltype(bytes)>>)
-                return bytes.lost_shown_bytes();
-            else
-                return false;
-        },
-        feed_);
+    const bool lost_shown_bytes =
+        ask_if_able(feed_, [](const shown_in_memory auto& bytes) { return bytes.lost_shown_bytes(); }, false);
     const platform::file_status now = platform::status_of(descriptor_);
     return lost_shown_bytes || now.size != opened_.size || now.modified != opened_.modified;
 }
 
 std::optional<passed_over_bytes> input_file::bytes_passed_over() const
 {
-    return std::visit(
-        [](const auto& bytes) -> std::optional<passed_over_bytes> {
-            if constexpr (checked_at_its_end<std::remove_cvref_t<decltype(bytes)>>)
-                return bytes.bytes_passed_over();
-            else
-                return std::nullopt;
-        },
-        feed_);
+    return ask_if_able<std::optional<passed_over_bytes>>(
+        feed_, [](const checked_at_its_end auto& bytes) { return bytes.bytes_passed_over(); }, std::nullopt);
 }
 
 bool input_file::reads_terminal() const noexcept

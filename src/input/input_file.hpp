@@ -1,5 +1,5 @@
-// The input of a run: a file named or standard input, read front to back,
-// and decompressed when it is compressed.
+// The input of a run: a file named or standard input, decompressed or not.
+// It is read front to back, and decompressed when it is compressed.
 #pragma once
 
 #include "platform/platform.hpp"

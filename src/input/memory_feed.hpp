@@ -1,5 +1,5 @@
-// Characters held in memory, translated already: a chunk of an input read
-// once, whose chunks a reader can take one after the other.
+// A chunk of an input in memory, read once and translated already.
+// A reader can take such chunks one after the other.
 #pragma once
 
 #include "input/feed_read.hpp"

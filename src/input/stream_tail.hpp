@@ -1,6 +1,6 @@
-// What follows the end of a compressed stream, taken as the format's own
-// tool takes it: another stream, padding it passes over in silence, or
-// bytes it ignores with a warning (gzip, bzip2) or refuses (xz, zstd).
+// What follows the end of a compressed stream, as the format's tool takes it.
+// That is another stream, padding it passes over in silence, or bytes it
+// ignores with a warning (gzip, bzip2) or refuses (xz, zstd).
 #pragma once
 
 #include "formats/format_parts.hpp"

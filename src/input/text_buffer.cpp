@@ -21,7 +21,7 @@ void text_buffer::open(feed& source, std::size_t block_size, bool kept_for_resta
     keep_all_ = kept_for_restart;
     block_size_ = std::max<std::size_t>(block_size, 1);
     text_ = no_text;
-    showing_ = std::visit([](auto& bytes) { return shown_in_memory<std::remove_cvref_t<decltype(bytes)>>; }, source);
+    showing_ = ask_if_able(source, [](const shown_in_memory auto&) { return true; }, false);
 }
 
 void text_buffer::restart() noexcept
@@ -156,14 +156,8 @@ bool text_buffer::show_more()
         before_is_line_end_ = text_[dropped - 1] == '\n';
     taken_before_ += static_cast<std::int64_t>(dropped);
     pos_ -= dropped;
-    const shown_bytes shown = std::visit(
-        [&](auto& bytes) {
-            if constexpr (shown_in_memory<std::remove_cvref_t<decltype(bytes)>>)
-                return bytes.show_ahead(kept, block_size_);
-            else
-                return shown_bytes{};
-        },
-        *feed_);
+    const shown_bytes shown = ask_if_able(
+        *feed_, [&](shown_in_memory auto& bytes) { return bytes.show_ahead(kept, block_size_); }, shown_bytes{});
     if (shown.data != nullptr) {
         const char* const fresh = shown.data + kept;
         const std::size_t count = shown.size - kept;
@@ -173,12 +167,13 @@ bool text_buffer::show_more()
             ended_ = count == 0;
             return !ended_;
         }
-        std::visit(
-            [&](auto& bytes) {
-                if constexpr (shown_in_memory<std::remove_cvref_t<decltype(bytes)>>)
-                    bytes.stop_showing(shown.size);
+        ask_if_able(
+            *feed_,
+            [&](shown_in_memory auto& bytes) {
+                bytes.stop_showing(shown.size);
+                return true;
             },
-            *feed_);
+            false);
     }
     showing_ = false;
     end_ = 0;

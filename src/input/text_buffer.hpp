@@ -1,5 +1,5 @@
-// The characters of a feed, translated once the way a text-mode stream
-// does (see text_mode_translation), in a buffer that its readers scan.
+// A feed's characters, translated once, in a buffer that its readers scan.
+// They are translated the way a text-mode stream does (text_mode_translation).
 #pragma once
 
 #include "input/feed.hpp"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <variant>
 
 namespace qorvalen {
@@ -94,19 +93,20 @@ void text_input::read_on_to_the_check(checked_feed& decompressed)
     // unread, so that damage after it is found as well, and whether text
     // follows it whatever block it ended.
     char unread[16384];
-    for (feed_read got = std::size_t{0};
-         chars_.ended_at_end_of_file_byte() && coming() && (got = decompressed.read(unread, sizeof unread)) && *got > 0;)
+    for (feed_read got = std::size_t{0}; chars_.ended_at_end_of_file_byte() && coming() &&
+                                         (got = decompressed.read(unread, sizeof unread)) && *got > 0;)
         chars_.note_bytes_past_end({unread, *got});
 }
 
 void text_input::read_to_end()
 {
-    std::visit(
-        [this](auto& bytes) {
-            if constexpr (checked_at_its_end<std::remove_cvref_t<decltype(bytes)>>)
-                read_on_to_the_check(bytes);
+    ask_if_able(
+        chars_.source(),
+        [this](checked_at_its_end auto& bytes) {
+            read_on_to_the_check(bytes);
+            return true;
         },
-        chars_.source());
+        false);
 }
 
 void text_input::skip_line()

@@ -1,5 +1,5 @@
-// A table's text read as a text-mode stream reads it: line reads, line
-// counting and the formatted number reads.
+// A table's text read as a text-mode stream reads it: lines and numbers.
+// It reads lines, counts them and makes the formatted number reads.
 #pragma once
 
 #include "numbers/char_classes.hpp"
