@@ -490,6 +490,32 @@ TEST(TextInputFeeds, DecompressedReadsGiveTheirEndOrTheirFailureAsAValue)
     }
 }
 
+// A file shown in memory whose shown bytes were lost, cut shorter by
+// another process, fails its reads: the next showing gives the failure, and
+// the feed reads nothing more, not even the bytes the file still has.
+TEST(InputFile, ReadsNothingMoreOnceItLostBytesShown)
+{
+    test_support::temp_folder folder;
+    test_support::write_file(folder / "in", std::string(3 * 4096, 'x'));
+    const qorvalen::platform::result<int> descriptor = qorvalen::platform::open_for_reading((folder / "in").string());
+    ASSERT_TRUE(descriptor);
+    {
+        qorvalen::file_feed feed(*descriptor, true);
+        const qorvalen::shown_bytes first = feed.show_ahead(0, 4096);
+        if (first.data == nullptr) {
+            qorvalen::platform::close(*descriptor);
+            GTEST_SKIP() << "the system shows no file in memory here";
+        }
+        std::filesystem::resize_file(folder / "in", 4000);
+        EXPECT_EQ(feed.show_ahead(100, 4096).data, nullptr);
+        ASSERT_TRUE(feed.failure());
+        char bytes[16];
+        const qorvalen::feed_read got = feed.read(bytes, sizeof bytes);
+        EXPECT_TRUE(got && *got == 0) << "read on past the failure";
+    }
+    qorvalen::platform::close(*descriptor);
+}
+
 // A file shown in memory that loses the bytes shown, cut shorter under the
 // reads, has changed, even where its size and the time of its last write
 // are put back as they were before the end; a file left alone has not.
