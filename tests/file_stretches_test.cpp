@@ -19,8 +19,9 @@ TEST(FileStretches, FindTheFirstLineThatBeginsInTheStretch)
     test_support::temp_folder folder;
     const std::string path = (folder / "table.txt").string();
     test_support::write_file(path, "ab\ncd\nef"); // line feeds at 2 and 5
-    const int descriptor = platform::open_for_reading(path);
-    ASSERT_GE(descriptor, 0);
+    const platform::result<int> opened = platform::open_for_reading(path);
+    ASSERT_TRUE(opened);
+    const int descriptor = *opened;
     const struct {
         std::int64_t from, limit;
         std::int64_t offset; // -1: none

@@ -1,6 +1,7 @@
 #include "support.hpp"
 #include "sweep_size.hpp"
 #include "platform/platform.hpp"
+#include "input/compressed_formats.hpp"
 #include "input/input_file.hpp"
 #include "input/text_input.hpp"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ using qorvalen::text_input;
 bool open_file(input_file& file, text_input& in, const std::string& path,
                std::size_t block_size = text_input::default_block_size)
 {
-    if (!file.open(path))
+    if (file.open(path).has_value())
         return false;
     in.open(file.source(), block_size);
     return true;
@@ -380,7 +382,7 @@ TEST(TextInputFeeds, StretchEndsAfterTheFirstLineFeedAtItsCutAndGoesOnPastIt)
     test_support::temp_folder folder;
     test_support::write_file(folder / "in", "ab\r\ncd\nef\r\ngh");
     input_file file;
-    ASSERT_TRUE(file.open((folder / "in").string()));
+    ASSERT_FALSE(file.open((folder / "in").string()).has_value());
     struct cut_case {
         std::int64_t offset;
         std::int64_t cut_after;
@@ -431,6 +433,89 @@ TEST(TextInputFeeds, ChunksInMemoryReadOnAsOneText)
     EXPECT_EQ(read, "1@10 2@10 3@11 4@11 5@12 6@13 ");
 }
 
+// A decompressed input gives its end as a count of bytes read (0) or as the
+// failure that ended it, once, as the value its read returns; the feed and
+// the input remember the failure, and the bytes after the last stream that
+// were passed over come up as a count.
+TEST(TextInputFeeds, DecompressedReadsGiveTheirEndOrTheirFailureAsAValue)
+{
+    const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x33\x54\x30\xe2\x02\x00\x57\xbb\x3b\x5c"
+                           "\x04\x00\x00\x00",
+                           24); // "1 2\n", compressed
+    const qorvalen::compressed_format* format = qorvalen::compressed_format_of(gzip);
+    ASSERT_NE(format, nullptr);
+    const std::optional<qorvalen::compression> kind = qorvalen::compression_of(*format);
+    ASSERT_TRUE(kind);
+    if (!qorvalen::can_decode(*kind))
+        GTEST_SKIP() << "this build reads no gzip";
+    struct end_case {
+        const char* what;
+        std::string file;
+        std::string text;        // what the reads give
+        const char* failure;     // the words of the failure the last read gives, or none
+        std::int64_t passed_over; // the bytes passed over after the stream, or -1 for none
+    } cases[] = {
+        {"whole", gzip, "1 2\n", nullptr, -1},
+        {"trailing garbage", gzip + "xyz", "1 2\n", nullptr, 3},
+        {"cut off", gzip.substr(0, 20), "1 2\n", "the compressed data ends before its stream does: the file is cut off",
+         -1},
+    };
+    for (const end_case& c : cases) {
+        test_support::temp_folder folder;
+        test_support::write_file(folder / "in.gz", c.file);
+        input_file file;
+        ASSERT_FALSE(file.open((folder / "in.gz").string()).has_value()) << c.what;
+        ASSERT_EQ(file.first_bytes(qorvalen::compressed_magic_bytes).substr(0, 2), "\x1f\x8b") << c.what;
+        file.decompress(*kind, 2);
+        auto& decompressed = std::get<qorvalen::decompressed_feed>(file.source());
+        std::string text;
+        char bytes[3];
+        qorvalen::feed_read got = std::size_t{0};
+        while ((got = decompressed.read(bytes, sizeof bytes)) && *got > 0)
+            text.append(bytes, *got);
+        EXPECT_EQ(text, c.text) << c.what;
+        EXPECT_EQ(!got, c.failure != nullptr) << c.what;
+        if (!got) {
+            EXPECT_EQ(got.failed().reason(), c.failure) << c.what;
+        }
+        const qorvalen::feed_read after = decompressed.read(bytes, sizeof bytes);
+        EXPECT_TRUE(after && *after == 0) << c.what << ": the failure is given once";
+        EXPECT_EQ(file.read_failure().has_value(), c.failure != nullptr) << c.what;
+        const std::optional<qorvalen::passed_over_bytes> passed = file.bytes_passed_over();
+        EXPECT_EQ(passed ? passed->count : -1, c.passed_over) << c.what;
+        if (passed) {
+            EXPECT_TRUE(passed->to_the_end) << c.what;
+            EXPECT_EQ(passed->after, "gzip member") << c.what;
+        }
+    }
+}
+
+// A file shown in memory whose shown bytes were lost, cut shorter by
+// another process, fails its reads: the next showing gives the failure, and
+// the feed reads nothing more, not even the bytes the file still has.
+TEST(InputFile, ReadsNothingMoreOnceItLostBytesShown)
+{
+    test_support::temp_folder folder;
+    test_support::write_file(folder / "in", std::string(3 * 4096, 'x'));
+    const qorvalen::platform::result<int> descriptor = qorvalen::platform::open_for_reading((folder / "in").string());
+    ASSERT_TRUE(descriptor);
+    {
+        qorvalen::file_feed feed(*descriptor, true);
+        const qorvalen::shown_bytes first = feed.show_ahead(0, 4096);
+        if (first.data == nullptr) {
+            qorvalen::platform::close(*descriptor);
+            GTEST_SKIP() << "the system shows no file in memory here";
+        }
+        std::filesystem::resize_file(folder / "in", 4000);
+        EXPECT_EQ(feed.show_ahead(100, 4096).data, nullptr);
+        ASSERT_TRUE(feed.failure());
+        char bytes[16];
+        const qorvalen::feed_read got = feed.read(bytes, sizeof bytes);
+        EXPECT_TRUE(got && *got == 0) << "read on past the failure";
+    }
+    qorvalen::platform::close(*descriptor);
+}
+
 // A file shown in memory that loses the bytes shown, cut shorter under the
 // reads, has changed, even where its size and the time of its last write
 // are put back as they were before the end; a file left alone has not.
@@ -443,12 +528,14 @@ TEST(InputFile, ChangedWhenItLostBytesShownThoughItsSizeAndTimeAreBack)
     test_support::write_file(folder / "in", table);
     // Where the system shows the file in memory (not Windows, which reads
     // it), the bytes lost fail the read too.
-    const int descriptor = qorvalen::platform::open_for_reading((folder / "in").string());
-    const char* const window = qorvalen::platform::map_file(descriptor, 0, 4096);
-    const bool shown = window != nullptr;
-    if (shown)
-        qorvalen::platform::unmap_file(window, 4096);
-    qorvalen::platform::close(descriptor);
+    const qorvalen::platform::result<int> descriptor = qorvalen::platform::open_for_reading((folder / "in").string());
+    ASSERT_TRUE(descriptor);
+    const qorvalen::platform::result<const char*> window = qorvalen::platform::map_file(*descriptor, 0, 4096);
+    const bool shown = bool(window);
+    if (shown) {
+        EXPECT_FALSE(qorvalen::platform::unmap_file(*window, 4096));
+    }
+    qorvalen::platform::close(*descriptor);
     for (const bool cut : {false, true}) {
         input_file file;
         text_input in;
@@ -465,6 +552,6 @@ TEST(InputFile, ChangedWhenItLostBytesShownThoughItsSizeAndTimeAreBack)
             std::filesystem::last_write_time(folder / "in", written);
         }
         EXPECT_EQ(file.changed(), cut);
-        EXPECT_EQ(file.read_failed(), cut && shown);
+        EXPECT_EQ(file.read_failure().has_value(), cut && shown);
     }
 }

@@ -35,37 +35,21 @@ TEST(WindowsErrors, FilesThatCannotBeOpenedSayWhy)
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
-    const struct {
-        const char* what;
-        int (*open)(const std::string&) noexcept;
-        const std::string& path;
-        int error;
-    } reads[] = {
-        {"read a held file", open_for_reading, held, EBUSY},
-        {"read in a missing folder", open_for_reading, in_missing_folder, ENOENT},
-    };
-    for (const auto& c : reads) {
-        errno = 0;
-        const int descriptor = c.open(c.path);
-        EXPECT_EQ(descriptor, -1) << c.what;
-        EXPECT_EQ(errno, c.error) << c.what;
-        if (descriptor >= 0)
-            close(descriptor);
-    }
-    // The writes' failures are built at the call: the step, the path, the
-    // reason.
+    // The failures are built at the call: the step, the path, the reason.
     const struct {
         const char* what;
         result<int> (*open)(const std::string&);
         const std::string& path;
         int error;
-    } writes[] = {
+    } cases[] = {
+        {"read a held file", open_for_reading, held, EBUSY},
+        {"read in a missing folder", open_for_reading, in_missing_folder, ENOENT},
         {"write a held file", open_for_writing, held, EBUSY},
         {"create over a held file", open_or_create_for_writing, held, EBUSY},
         {"write a folder", open_for_writing, a_folder, EISDIR},
         {"create in a missing folder", open_or_create_for_writing, in_missing_folder, ENOENT},
     };
-    for (const auto& c : writes) {
+    for (const auto& c : cases) {
         const result<int> opened = c.open(c.path);
         ASSERT_FALSE(opened) << c.what;
         EXPECT_STREQ(opened.failed().step, "open") << c.what;

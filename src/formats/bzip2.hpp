@@ -1,4 +1,4 @@
-// bzip2, read through libbz2.
+// bzip2: its facts, and its decoding through libbz2.
 #pragma once
 
 #include "formats/format_parts.hpp"
@@ -13,11 +13,19 @@ struct bzip2_format {
     // "BZh", the block size 1 to 9, then the first block's mark.
     static constexpr byte_mark magic{"BZh1\x31\x41\x59\x26\x53\x59", "BZh9\x31\x41\x59\x26\x53\x59"};
     // A next stream is told by "BZh" and its block size; anything else
-    // after the last stream is trailing garbage.
-    static constexpr compression_facts facts{
-        "bzip2", {"bzcat", "bzcat"}, {"7z x -so", "7z x -si -so -tbzip2"},
-        {"tar -xOjf", "tar -xOjf -"}, {magic, {}},
-        {"stream", {{"BZh1", "BZh9"}, {}}, zero_bytes::no_padding, true}};
+    // after the last stream is trailing garbage. Written, it is a stream
+    // for each piece of 1 MiB: a block of the highest level holds 900 000
+    // bytes, so a piece is one block or two; streams one after the other
+    // are one file to bzip2 and bzcat.
+    static constexpr compressed_format facts{
+        .name = "bzip2",
+        .decompress = {"bzcat", "bzcat"},
+        .decompress_on_windows = {"7z x -so", "7z x -si -so -tbzip2"},
+        .tar_extract = {"tar -xOjf", "tar -xOjf -"},
+        .magic = {magic, {}},
+        .tail = {"stream", {{"BZh1", "BZh9"}, {}}, zero_bytes::no_padding, true},
+        .writing = {"bz2", {1, 9, 9}, "bzip2", "7z a -tbzip2", 1024 * 1024},
+    };
 
     // Decoding, when this build has libbz2 (has_library).
 #ifdef QORVALEN_WITH_BZIP2

@@ -1,4 +1,4 @@
-// formats/: the compressed formats, one type each, and their list.
+// The list of the compressed formats, each a type of formats/.
 // A new format is a type beside these, its place in the list, and the
 // lines in CMakeLists.txt that find its library.
 #pragma once
@@ -24,7 +24,7 @@ constexpr std::size_t compression_count = std::variant_size_v<compressed_stream>
 
 // A format of the list, as the rest of the tool knows it.
 struct listed_compression {
-    compression_facts facts;
+    compressed_format facts;
     bool in_this_build; // the build has its library
 };
 

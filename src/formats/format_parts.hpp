@@ -1,4 +1,4 @@
-// What every compressed format's type is made of.
+// What every compressed format's type is made of: its facts, its library's.
 #pragma once
 
 #include <concepts>
@@ -49,8 +49,6 @@ struct stream_tail_rules {
     bool warns; // the tool gives the data before bytes that begin no stream
 };
 
-// What a format is to the user and to the first bytes of a file: the same
-// for every file of it.
 // The commands that write a compressed file's content, for the hints: of a
 // file named after them ("zcat"), and of standard input ("zcat" too; none,
 // nullptr, where the format cannot be read from a pipe).
@@ -59,19 +57,57 @@ struct decompressing_commands {
     const char* from_pipe;
 };
 
-struct compression_facts {
+// The levels a format's command line takes, and the one it uses by default.
+struct compression_levels {
+    int least;
+    int most;
+    int by_default;
+};
+
+// What a format's output is to the user: the end of its files' names
+// ("gz"), its levels, the commands that compress a plain file into it in
+// place (POSIX, and on Windows 7-Zip's, which takes the new file's name
+// first; none where 7-Zip does not write the format), and how its threads
+// share the work: a stream of its own for each piece of the plain output
+// (gzip, bzip2), or one stream whose library shares it out (xz, zstd: 0).
+struct writer_facts {
+    std::string_view suffix;
+    compression_levels levels;
+    const char* compress;
+    const char* compress_on_windows;
+    std::size_t piece_bytes;
+};
+
+// What a format is, the same for every file of it, read or written: to the
+// user, to the first bytes of a file, after its last stream and as an
+// output. An archive, and a format that no build reads, are only the first
+// two.
+struct compressed_format {
     const char* name; // as a user knows it: "gzip"
     decompressing_commands decompress;
-    // Those commands on Windows, where 7-Zip stands in for the tools it lacks.
+    // Those commands on Windows, where 7-Zip stands in for the tools it
+    // lacks and the tar of Windows 10 and later reads a zip: "7z x -so".
     decompressing_commands decompress_on_windows;
     // The tar commands that write a member of a tar archive compressed so,
     // named after them or from standard input: "tar -xOzf", "tar -xOzf -".
-    // GNU tar and the tar of Windows take the same options.
-    decompressing_commands tar_extract;
+    // GNU tar and the tar of Windows take the same options. None for an
+    // archive.
+    decompressing_commands tar_extract{};
     // The first bytes of its files: either of two marks (an empty one marks
     // nothing).
-    byte_mark magic[2];
-    stream_tail_rules tail;
+    byte_mark magic[2]{};
+    bool archive = false; // it holds files rather than a table
+    stream_tail_rules tail{};
+    writer_facts writing{};
+
+    // Tells whether the first bytes of a file mark it as one of this format.
+    constexpr bool marks(std::string_view first_bytes) const noexcept
+    {
+        for (const byte_mark& mark : magic)
+            if (!mark.lowest.empty() && mark.starts(first_bytes))
+                return true;
+        return false;
+    }
 };
 
 // What one call into a format's library did.

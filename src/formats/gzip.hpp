@@ -1,4 +1,4 @@
-// gzip, read through zlib.
+// gzip: its facts, and its decoding through zlib.
 #pragma once
 
 #include "formats/format_parts.hpp"
@@ -12,11 +12,19 @@ namespace qorvalen {
 struct gzip_format {
     static constexpr byte_mark magic{"\x1f\x8b", "\x1f\x8b"};
     // Zero bytes after the last member are padding to the end, anything
-    // else trailing garbage.
-    static constexpr compression_facts facts{
-        "gzip", {"zcat", "zcat"}, {"7z x -so", "7z x -si -so -tgzip"},
-        {"tar -xOzf", "tar -xOzf -"}, {magic, {}},
-        {"member", {magic, {}}, zero_bytes::padding_to_end, true}};
+    // else trailing garbage. Written, it is a member for each piece of 1
+    // MiB, which loses a few hundredths of a percent of the size to the
+    // window that each member starts empty; members one after the other are
+    // one file to gzip, zcat and every reader of the format.
+    static constexpr compressed_format facts{
+        .name = "gzip",
+        .decompress = {"zcat", "zcat"},
+        .decompress_on_windows = {"7z x -so", "7z x -si -so -tgzip"},
+        .tar_extract = {"tar -xOzf", "tar -xOzf -"},
+        .magic = {magic, {}},
+        .tail = {"member", {magic, {}}, zero_bytes::padding_to_end, true},
+        .writing = {"gz", {1, 9, 6}, "gzip", "7z a -tgzip", 1024 * 1024},
+    };
 
     // Decoding, when this build has zlib (has_library).
 #ifdef QORVALEN_WITH_ZLIB

@@ -1,4 +1,4 @@
-// xz, read through liblzma.
+// xz: its facts, and its decoding through liblzma.
 #pragma once
 
 #include "formats/format_parts.hpp"
@@ -32,10 +32,15 @@ struct xz_format {
     static constexpr byte_mark magic{std::string_view("\xfd" "7zXZ\0", 6), std::string_view("\xfd" "7zXZ\0", 6)};
     // Stream padding, zero bytes in fours, may come before a next stream or
     // the end; anything else after the last stream is refused.
-    static constexpr compression_facts facts{
-        "xz", {"xzcat", "xzcat"}, {"7z x -so", "7z x -si -so -txz"},
-        {"tar -xOJf", "tar -xOJf -"}, {magic, {}},
-        {"stream", {magic, {}}, zero_bytes::padding_in_fours, false}};
+    static constexpr compressed_format facts{
+        .name = "xz",
+        .decompress = {"xzcat", "xzcat"},
+        .decompress_on_windows = {"7z x -so", "7z x -si -so -txz"},
+        .tar_extract = {"tar -xOJf", "tar -xOJf -"},
+        .magic = {magic, {}},
+        .tail = {"stream", {magic, {}}, zero_bytes::padding_in_fours, false},
+        .writing = {"xz", {0, 9, 6}, "xz", "7z a -txz", 0},
+    };
 
     // Decoding, when this build has liblzma (has_library).
 #ifdef QORVALEN_WITH_LZMA

@@ -1,4 +1,4 @@
-// zstd, read through libzstd.
+// zstd: its facts, and its decoding through libzstd.
 #pragma once
 
 #include "formats/format_parts.hpp"
@@ -16,11 +16,17 @@ struct zstd_format {
     // begins its files with one.
     static constexpr byte_mark skippable_frame{"\x50\x2a\x4d\x18", "\x5f\x2a\x4d\x18"};
     // A file begins with either frame, and so does what follows a frame;
-    // anything else after the last frame is refused.
-    static constexpr compression_facts facts{
-        "zstd", {"zstdcat", "zstdcat"}, {"7z x -so", nullptr}, {"tar --zstd -xOf", "tar --zstd -xOf -"},
-        {magic, skippable_frame},
-        {"frame", {magic, skippable_frame}, zero_bytes::no_padding, false}};
+    // anything else after the last frame is refused. Written, its levels
+    // are those of the command line without --ultra; 7-Zip writes no zstd.
+    static constexpr compressed_format facts{
+        .name = "zstd",
+        .decompress = {"zstdcat", "zstdcat"},
+        .decompress_on_windows = {"7z x -so", nullptr},
+        .tar_extract = {"tar --zstd -xOf", "tar --zstd -xOf -"},
+        .magic = {magic, skippable_frame},
+        .tail = {"frame", {magic, skippable_frame}, zero_bytes::no_padding, false},
+        .writing = {"zst", {1, 19, 3}, "zstd --rm -q", nullptr, 0},
+    };
 
     // Decoding, when this build has libzstd (has_library).
 #ifdef QORVALEN_WITH_ZSTD

@@ -89,11 +89,11 @@ std::optional<run_failure> open_input(run_state& run)
 {
     if (names_standard_stream(run.input_path)) {
         run.file.open_standard_input();
-    } else if (!run.file.open(run.input_path)) {
+    } else if (std::optional<platform::failure> failed = run.file.open(run.input_path)) {
         // No blank between "file" and the path, kept on purpose: scripts match it.
         return run_failure{.step = run_step::input,
                            .console_line = "error opening file" + console_text(run, run.input_path) + "\n",
-                           .cause = platform::failure_of("open", run.input_path)};
+                           .cause = std::move(*failed)};
     }
     run.input.open(run.file.source(), read_block_bytes(run));
     if (std::optional<run_failure> failed = read_compressed_input(run))

@@ -107,8 +107,8 @@ std::optional<run_failure> read_compressed_input(run_state& run)
     const compressed_format* format = compressed_format_of(run.file.first_bytes(compressed_magic_bytes));
     if (format == nullptr)
         return std::nullopt;
-    if (format->kind && can_decode(*format->kind)) {
-        run.file.decompress(*format->kind, read_block_bytes(run));
+    if (const std::optional<compression> kind = compression_of(*format); kind && can_decode(*kind)) {
+        run.file.decompress(*kind, read_block_bytes(run));
         const char* decompressing = decompressing_command(run, *format);
         run.decompressing = decompressing != nullptr ? decompressing : "";
         run.decompressed_from = format;
@@ -131,7 +131,7 @@ std::optional<run_failure> refuse_tar(run_state& run)
     if (run.decompressed_from != nullptr) {
         tar.decompress = tar.decompress_on_windows = run.decompressed_from->tar_extract;
         archive.append(" compressed with ").append(run.decompressed_from->name);
-        compressed = run.decompressed_from->kind;
+        compressed = compression_of(*run.decompressed_from);
     }
     const bool named_file = !names_standard_stream(run.input_path) &&
                             platform::status_of(run.file.descriptor()).kind == platform::file_kind::regular;
@@ -142,7 +142,7 @@ std::optional<run_failure> refuse_tar(run_state& run)
 std::optional<run_failure> refuse_binary_or_wide_text(run_state& run)
 {
     const std::string_view first = run.input.chars().peek_chars(4);
-    if (run.file.read_failed())
+    if (run.file.read_failure())
         return std::nullopt;
     if (is_binary_data(first))
         return input_failure(run, "", "it begins with NUL bytes: it is binary data (such as a disk image), not the "

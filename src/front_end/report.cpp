@@ -26,7 +26,9 @@ std::optional<platform::failure> close_input(run_state& run, const header_findin
     const bool ended_at_byte_26 = data.ended_at_end_of_file_byte || run.input.chars().ended_at_end_of_file_byte();
     std::optional<unread_tail> past_end;
     if (data.end_line > 0 && ended_at_byte_26)
-        if (const unread_tail tail = run.input.chars().past_end_of_file_byte(run.file.regular_file_size()); tail.text)
+        if (const unread_tail tail =
+                run.input.chars().past_end_of_file_byte(run.file.descriptor(), run.file.regular_file_size());
+            tail.text)
             past_end = tail;
     std::optional<platform::failure> failed = input_read_failure(run);
     if (!failed && data.read_error != 0)
@@ -45,7 +47,7 @@ std::optional<platform::failure> close_input(run_state& run, const header_findin
              .data = data,
              // Bytes after the last stream are not told of past a byte 26,
              // which ended the table before them.
-             .trailing_bytes = ended_at_byte_26 ? std::string() : run.file.bytes_passed_over(),
+             .trailing_bytes = ended_at_byte_26 ? std::nullopt : run.file.bytes_passed_over(),
              .past_end = past_end};
     run.file.close();
     return failed;

@@ -47,8 +47,10 @@ std::optional<platform::failure> input_read_failure(const run_state& run)
     if (run.file.changed())
         return platform::failure{
             .step = "read", .file = input_name(run), .words = "the input changed while it was read"};
-    if (run.file.read_failed())
-        return platform::failure{.step = "read", .file = input_name(run), .words = run.file.read_error_text()};
+    if (std::optional<platform::failure> failed = run.file.read_failure()) {
+        failed->file = input_name(run);
+        return failed;
+    }
     return std::nullopt;
 }
 

@@ -409,6 +409,16 @@ std::int64_t rows_run_on(const run_findings& found) noexcept
     return found.header.ran_on.count + found.data.ran_on.count;
 }
 
+// The bytes after the last compressed stream that were passed over, in
+// words.
+std::string passed_over_words(const passed_over_bytes& passed)
+{
+    const bool one = passed.count == 1;
+    return std::string(passed.to_the_end ? "" : "at least ") + std::to_string(passed.count) +
+           (one ? " byte" : " bytes") + " after the last " + passed.after + (one ? " was" : " were") +
+           " not read (" + passed.format + " ignores such bytes too, as trailing garbage)";
+}
+
 void print_total(const run_findings& found, const char* what, std::int64_t count)
 {
     if (count > 0)
@@ -427,8 +437,8 @@ void print_warnings(const run_findings& found)
     warn_about_left_over_fields(found);
     warn_about_decimal_commas(found);
     warn_about_stop(found);
-    if (!found.trailing_bytes.empty())
-        warn_at(found, 0, found.trailing_bytes);
+    if (found.trailing_bytes)
+        warn_at(found, 0, passed_over_words(*found.trailing_bytes));
     warn_about_end_of_file_byte(found);
     print_total(found, "rows that ran onto a later line", rows_run_on(found));
     print_total(found, "lines with fields that were not converted", found.data.left_over.count);
@@ -445,7 +455,7 @@ bool converted_row_for_row(const run_findings& found)
     // before more of it.
     return found.header.rows_found >= found.headrows && rows_run_on(found) == 0 &&
            found.data.decimal_commas.count == 0 && found.data.fields_in_parts.count == 0 && !found.data.stop &&
-           found.trailing_bytes.empty() && !found.past_end;
+           !found.trailing_bytes && !found.past_end;
 }
 
 } // namespace qorvalen

@@ -25,7 +25,7 @@ struct run_findings {
     std::string second_row;       // the input's second line, as the column count read it
     header_findings header;
     data_findings data;
-    std::string trailing_bytes; // the bytes after the last compressed stream that were not read, in words
+    std::optional<passed_over_bytes> trailing_bytes; // the bytes after the last compressed stream that were not read
     std::optional<unread_tail> past_end; // what a byte 26 left unread, when it was more than white space
 };
 

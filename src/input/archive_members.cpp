@@ -38,11 +38,11 @@ std::string read_at(int descriptor, std::int64_t offset, std::size_t size)
     std::string bytes(size, '\0');
     std::size_t got = 0;
     while (got < size) {
-        const long count = platform::read_some(descriptor, bytes.data() + got, size - got,
-                                               offset + static_cast<std::int64_t>(got));
-        if (count <= 0)
+        const platform::result<std::size_t> count = platform::read_some(
+            descriptor, bytes.data() + got, size - got, offset + static_cast<std::int64_t>(got));
+        if (!count || *count == 0)
             break;
-        got += static_cast<std::size_t>(count);
+        got += *count;
     }
     bytes.resize(got);
     return bytes;

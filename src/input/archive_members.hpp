@@ -1,5 +1,4 @@
-// The names of the files in a zip or tar archive, for the hint that refuses
-// it.
+// The names of the files in a zip or tar archive, for the hint that refuses it.
 #pragma once
 
 #include "input/decoder.hpp"

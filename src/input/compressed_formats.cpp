@@ -12,55 +12,46 @@ namespace qorvalen {
 
 namespace {
 
-// A format and the first bytes of its files: either of two marks (an empty
-// one marks nothing).
-struct marked_format {
-    byte_mark magic[2];
-    compressed_format format;
-
-    constexpr bool marks(std::string_view first_bytes) const noexcept
-    {
-        return std::ranges::any_of(magic, [&](const byte_mark& mark) {
-            return !mark.lowest.empty() && mark.starts(first_bytes);
-        });
-    }
-};
-
-// The compressed formats, in the list's order.
+// The compressed formats of the list, in its order.
 constexpr auto compressions = []<std::size_t... place>(std::index_sequence<place...>) {
-    return std::array<marked_format, compression_count>{marked_format{
-        {all_compressions[place].facts.magic[0], all_compressions[place].facts.magic[1]},
-        {all_compressions[place].facts.name, all_compressions[place].facts.decompress,
-         all_compressions[place].facts.decompress_on_windows, compression(place), false,
-         all_compressions[place].facts.tar_extract}}...};
+    return std::array<const compressed_format*, compression_count>{&all_compressions[place].facts...};
 }(std::make_index_sequence<compression_count>());
 
 // Archives, which hold files rather than a table. unzip reads no pipe:
 // funzip writes the first file of a zip it is given. A 7z archive is read
 // from a file alone. A tar archive has no first bytes of its own: its mark
 // stands in its first header (is_tar_header).
-constexpr marked_format zip{{{"\x50\x4b\x03\x04", "\x50\x4b\x03\x04"}, {}},
-                            {"zip", {"unzip -p", "funzip"}, {"tar -xOf", "tar -xOf -"}, std::nullopt, true, {}}};
-constexpr marked_format seven_zip{{{"\x37\x7a\xbc\xaf\x27\x1c", "\x37\x7a\xbc\xaf\x27\x1c"}, {}},
-                                  {"7z", {"7z x -so", nullptr}, {"7z x -so", nullptr}, std::nullopt, true, {}}};
-constexpr compressed_format tar{"tar", {"tar -xOf", "tar -xOf -"}, {"tar -xOf", "tar -xOf -"}, std::nullopt, true, {}};
+constexpr compressed_format zip{.name = "zip",
+                                .decompress = {"unzip -p", "funzip"},
+                                .decompress_on_windows = {"tar -xOf", "tar -xOf -"},
+                                .magic = {{"\x50\x4b\x03\x04", "\x50\x4b\x03\x04"}, {}},
+                                .archive = true};
+constexpr compressed_format seven_zip{.name = "7z",
+                                      .decompress = {"7z x -so", nullptr},
+                                      .decompress_on_windows = {"7z x -so", nullptr},
+                                      .magic = {{"\x37\x7a\xbc\xaf\x27\x1c", "\x37\x7a\xbc\xaf\x27\x1c"}, {}},
+                                      .archive = true};
+constexpr compressed_format tar{.name = "tar",
+                                .decompress = {"tar -xOf", "tar -xOf -"},
+                                .decompress_on_windows = {"tar -xOf", "tar -xOf -"},
+                                .archive = true};
 
 // The legacy .lzma format of LZMA Utils, which liblzma reads as
 // "LZMA-alone" and xz -dc decompresses; no build of this tool reads it. Its
 // files have no mark, only a header of 13 bytes that xz tells by its
 // values, as xz does: the properties byte, the dictionary size and the
 // size of the data (all ones when unknown).
-constexpr compressed_format lzma_alone{
-    "lzma (the legacy .lzma format)", {"xz -dc", "xz -dc"}, {"7z x -so", "7z x -si -so -tlzma"}, std::nullopt,
-    false, {}};
+constexpr compressed_format lzma_alone{.name = "lzma (the legacy .lzma format)",
+                                       .decompress = {"xz -dc", "xz -dc"},
+                                       .decompress_on_windows = {"7z x -so", "7z x -si -so -tlzma"}};
 constexpr std::size_t lzma_header_bytes = 13;
 
-constexpr bool magic_fits(const marked_format& marked) noexcept
+constexpr bool magic_fits(const compressed_format* format) noexcept
 {
-    return std::ranges::all_of(marked.magic,
+    return std::ranges::all_of(format->magic,
                                [](const byte_mark& mark) { return mark.lowest.size() <= compressed_magic_bytes; });
 }
-static_assert(std::ranges::all_of(compressions, magic_fits) && magic_fits(zip) && magic_fits(seven_zip) &&
+static_assert(std::ranges::all_of(compressions, magic_fits) && magic_fits(&zip) && magic_fits(&seven_zip) &&
                   lzma_header_bytes <= compressed_magic_bytes,
               "compressed_magic_bytes holds every format's first bytes");
 
@@ -99,20 +90,28 @@ bool is_lzma_alone_header(std::string_view first_bytes) noexcept
 
 const compressed_format* compressed_format_of(std::string_view first_bytes) noexcept
 {
-    for (const marked_format& marked : compressions)
-        if (marked.marks(first_bytes))
-            return &marked.format;
-    for (const marked_format* archive : {&zip, &seven_zip})
+    for (const compressed_format* format : compressions)
+        if (format->marks(first_bytes))
+            return format;
+    for (const compressed_format* archive : {&zip, &seven_zip})
         if (archive->marks(first_bytes))
-            return &archive->format;
+            return archive;
     if (is_lzma_alone_header(first_bytes))
         return &lzma_alone;
     return nullptr;
 }
 
+std::optional<compression> compression_of(const compressed_format& format) noexcept
+{
+    for (std::size_t place = 0; place < compression_count; ++place)
+        if (std::string_view(all_compressions[place].facts.name) == format.name)
+            return compression(place);
+    return std::nullopt;
+}
+
 const compressed_format* zip_format() noexcept
 {
-    return &zip.format;
+    return &zip;
 }
 
 const compressed_format* tar_format() noexcept

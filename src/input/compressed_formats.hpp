@@ -1,7 +1,7 @@
 // Compressed and archived files, told by their first bytes.
 #pragma once
 
-#include "input/decoder.hpp"
+#include "formats/compression.hpp"
 #include "formats/format_parts.hpp"
 
 #include <cstddef>
@@ -10,27 +10,17 @@
 
 namespace qorvalen {
 
-// A format whose files start with a fixed run of bytes.
-struct compressed_format {
-    const char* name; // as a user knows it: "gzip"
-    decompressing_commands decompress;
-    // Those commands on Windows, where 7-Zip stands in for the tools it
-    // lacks and the tar of Windows 10 and later reads a zip: "7z x -so".
-    decompressing_commands decompress_on_windows;
-    // How it is decompressed here; none for an archive, which holds files
-    // rather than a table, or a format that no build reads.
-    std::optional<compression> kind;
-    bool archive;
-    // The tar commands for a tar archive compressed so; none for an archive.
-    decompressing_commands tar_extract;
-};
-
 // The most first bytes compressed_format_of looks at.
 constexpr std::size_t compressed_magic_bytes = 13;
 
 // Returns the format that the first bytes of a file mark it as, or nullptr
 // for a file of none of them, which is then read as a table.
 const compressed_format* compressed_format_of(std::string_view first_bytes) noexcept;
+
+// How a format is decompressed here: its place in the list of compressed
+// formats; none for an archive, which holds files rather than a table, or
+// a format that no build reads.
+std::optional<compression> compression_of(const compressed_format& format) noexcept;
 
 // The zip format, whose archives' files can be named.
 const compressed_format* zip_format() noexcept;

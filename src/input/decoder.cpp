@@ -11,7 +11,7 @@ namespace qorvalen {
 
 namespace {
 
-const compression_facts& facts_of(compression format) noexcept
+const compressed_format& facts_of(compression format) noexcept
 {
     return all_compressions[format.place()].facts;
 }
@@ -83,14 +83,11 @@ decode_step decoder::step(const char* in, std::size_t size, char* out, std::size
     return done;
 }
 
-std::string decoder::bytes_passed_over() const
+std::optional<passed_over_bytes> decoder::bytes_passed_over() const
 {
     if (!passing_over_)
-        return {};
-    const bool one = passed_over_ == 1;
-    return std::string(passed_over_to_end_ ? "" : "at least ") + std::to_string(passed_over_) +
-           (one ? " byte" : " bytes") + " after the last " + state_->tail.unit() + (one ? " was" : " were") +
-           " not read (" + facts_of(format_).name + " ignores such bytes too, as trailing garbage)";
+        return std::nullopt;
+    return passed_over_bytes{passed_over_, passed_over_to_end_, state_->tail.unit(), facts_of(format_).name};
 }
 
 // Takes the bytes after the end of a stream until they tell what they are:

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "formats/compression.hpp"
@@ -20,6 +21,15 @@ struct decode_step {
     std::size_t consumed = 0; // compressed bytes taken
     std::size_t produced = 0; // bytes written
     bool failed = false;      // the stream is damaged: error() says how
+};
+
+// The bytes after the last stream that decoding passed over, as the
+// format's tool ignores them: how many, and what they follow.
+struct passed_over_bytes {
+    std::int64_t count = 0;
+    bool to_the_end = false; // all of them, up to the input's end; else at least count
+    std::string after;       // a stream of the format: "gzip member" (stream_tail::unit)
+    const char* format = ""; // the format, whose tool ignores them too: "gzip"
 };
 
 // Decodes one compressed stream, or several one after the other, as zcat,
@@ -43,9 +53,9 @@ public:
     // tool ignores with a warning: step() takes the rest of the input
     // without decoding it, only counting it.
     bool passes_over_the_rest() const noexcept { return passing_over_; }
-    // A warning that names those bytes, as many as step() took (all of them
-    // when it was given the end of the input); empty when there are none.
-    std::string bytes_passed_over() const;
+    // Those bytes, as many as step() took (all of them when it was given
+    // the end of the input); none when there are none.
+    std::optional<passed_over_bytes> bytes_passed_over() const;
     // The library's words for what went wrong.
     const std::string& error() const noexcept { return error_; }
 

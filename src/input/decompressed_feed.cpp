@@ -3,7 +3,6 @@
 #include "platform/platform.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace qorvalen {
@@ -74,7 +73,7 @@ void decompressed_feed::decompress()
     std::size_t in_end = 0;
     bool last = false; // the compressed bytes have ended
     bool drained = true; // the decoder holds back no output: its last step left room in its block
-    std::string failure;
+    std::optional<platform::failure> failure;
     std::vector<char> out;
     for (;;) {
         // Output the decoder holds back is handed on before more compressed
@@ -87,12 +86,13 @@ void decompressed_feed::decompress()
             if (!await_input())
                 return;
             in_start = 0;
-            in_end = compressed_.read(in.data(), in.size());
-            last = in_end == 0;
-            if (last && compressed_.error() != 0) {
-                failure = platform::error_text(compressed_.error());
+            const feed_read got = compressed_.read(in.data(), in.size());
+            if (!got) {
+                failure = got.failed();
                 break;
             }
+            in_end = *got;
+            last = in_end == 0;
         }
         out.resize(block_size_);
         const decode_step step =
@@ -101,14 +101,15 @@ void decompressed_feed::decompress()
         drained = step.produced < out.size();
         out.resize(step.produced);
         if (step.failed) {
-            failure = decoder_.error();
+            failure = platform::failure{"read", {}, 0, decoder_.error()};
             break;
         }
         if (!out.empty() && !queue_for_reader(out))
             return;
         if (last && step.consumed == 0 && step.produced == 0) {
             if (!decoder_.at_stream_end())
-                failure = "the compressed data ends before its stream does: the file is cut off";
+                failure = platform::failure{"read", {}, 0,
+                                            "the compressed data ends before its stream does: the file is cut off"};
             break;
         }
     }
@@ -121,15 +122,17 @@ void decompressed_feed::decompress()
     filled_.notify_all();
 }
 
-std::size_t decompressed_feed::read(char* bytes, std::size_t size)
+feed_read decompressed_feed::read(char* bytes, std::size_t size)
 {
     if (taken_ == current_.size()) {
         std::unique_lock<std::mutex> held(lock_);
         filled_.wait(held, [&] { return finished_ || !ready_.empty(); });
         if (ready_.empty()) {
             ended_ = ended_ || size > 0;
-            error_ = failure_.empty() ? error_ : EIO;
-            return 0;
+            if (!failure_ || failed_)
+                return std::size_t{0};
+            failed_ = failure_;
+            return *failed_;
         }
         current_ = std::move(ready_.front());
         ready_.pop_front();
@@ -160,16 +163,10 @@ bool decompressed_feed::ready_without_waiting_for_input() const
     return finished_ || !ready_.empty();
 }
 
-std::string decompressed_feed::error_text() const
-{
-    std::lock_guard<std::mutex> held(lock_);
-    return failure_;
-}
-
-std::string decompressed_feed::bytes_passed_over() const
+std::optional<passed_over_bytes> decompressed_feed::bytes_passed_over() const
 {
     if (!ended_)
-        return {};
+        return std::nullopt;
     std::lock_guard<std::mutex> held(lock_);
     return passed_over_;
 }

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "input/decoder.hpp"
+#include "input/feed_read.hpp"
 #include "input/file_feed.hpp"
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,21 +28,19 @@ public:
     decompressed_feed(const decompressed_feed&) = delete;
     decompressed_feed& operator=(const decompressed_feed&) = delete;
 
-    std::size_t read(char* bytes, std::size_t size);
+    feed_read read(char* bytes, std::size_t size);
     bool wait_until_ready(int milliseconds) const;
+    // The failure that ended reading, once read gave it (can_fail): in the
+    // system's words where reading the compressed bytes failed, else in the
+    // library's or the tool's own.
+    const std::optional<platform::failure>& failure() const noexcept { return failed_; }
     // Waits until read would not wait, or until the decompressing thread
-    // waits for compressed bytes to come; tells whether read would not wait.
+    // waits for compressed bytes to come; tells whether read would not wait
+    // (checked_at_its_end).
     bool ready_without_waiting_for_input() const;
-    bool at_cut() const noexcept { return false; }
-    // A failure of reading is EIO; error_text() says it in the library's or
-    // the system's words.
-    int error() const noexcept { return error_; }
-    std::string error_text() const;
-    // Once read came to the end: a warning that names the bytes after the
-    // last stream that were not read (decoder::bytes_passed_over), or empty.
-    std::string bytes_passed_over() const;
-    // The compressed file's.
-    int descriptor() const noexcept { return compressed_.descriptor(); }
+    // Once read came to the end: the bytes after the last stream that were
+    // not read (decoder::bytes_passed_over), or none (checked_at_its_end).
+    std::optional<passed_over_bytes> bytes_passed_over() const;
 
 private:
     static constexpr std::size_t blocks_ahead = 4;
@@ -61,14 +60,14 @@ private:
     bool finished_ = false; // no block will follow those ready
     bool stopping_ = false; // the reader is gone
     bool awaiting_input_ = false; // the decompressing thread waits for compressed bytes to come
-    std::string failure_;
-    std::string passed_over_;
+    std::optional<platform::failure> failure_;
+    std::optional<passed_over_bytes> passed_over_;
 
     // The reader's own.
     std::vector<char> current_; // the block being read
     std::size_t taken_ = 0;
     bool ended_ = false;
-    int error_ = 0;
+    std::optional<platform::failure> failed_;
     std::thread thread_;
 };
 

@@ -1,11 +1,13 @@
-// A file read front to back from where its descriptor stands: a pipe, a
-// terminal or a regular file.
+// A descriptor read front to back: a pipe, a terminal or a regular file.
+// It reads from where the descriptor stands.
 #pragma once
 
+#include "input/feed_read.hpp"
 #include "input/file_window.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,15 +19,14 @@ namespace qorvalen {
 constexpr int input_wait_milliseconds = 100;
 
 // How reading a descriptor went: whether it came to the end, and the
-// system's error number when a read failed (else 0).
+// failure of the read that ended it, if one did.
 struct descriptor_reads {
     bool ended = false;
-    int error = 0;
+    std::optional<platform::failure> failure;
 
-    // Notes what a read of the descriptor returned; returns the bytes it got.
-    std::size_t note(long got) noexcept;
-    // The system's words for an error number, or empty for 0.
-    static std::string error_text(int error);
+    // Notes what a read of the descriptor gave; returns it, for the feed's
+    // read to give.
+    feed_read note(feed_read got);
 };
 
 class file_feed {
@@ -43,13 +44,10 @@ public:
     // kept to be read again.
     std::string_view first_bytes(std::size_t count);
 
-    std::size_t read(char* bytes, std::size_t size);
+    feed_read read(char* bytes, std::size_t size);
     bool wait_until_ready(int milliseconds) const;
-    bool ready_without_waiting_for_input() const { return wait_until_ready(0); }
-    bool at_cut() const noexcept { return false; }
-    int error() const noexcept { return reads_.error != 0 ? reads_.error : window_.loss(); }
-    std::string error_text() const { return descriptor_reads::error_text(error()); }
-    std::string bytes_passed_over() const { return {}; }
+    // The failure of a read, or the loss of bytes shown (can_fail).
+    std::optional<platform::failure> failure() const { return reads_.failure ? reads_.failure : window_.loss(); }
     int descriptor() const noexcept { return descriptor_; }
 
     // Shows the kept bytes before the next one and the next ones in memory,
@@ -66,6 +64,8 @@ public:
     bool lost_shown_bytes() const noexcept { return window_.lost_bytes(); }
 
 private:
+    void close_window();
+
     int descriptor_ = -1;
     bool showable_ = false;
     bool by_offset_ = false;  // read at offset_: bytes were shown, not all given back

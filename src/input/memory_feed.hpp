@@ -1,12 +1,13 @@
-// Characters held in memory, translated already: a chunk of an input read
-// once, whose chunks a reader can take one after the other.
+// A chunk of an input in memory, read once and translated already.
+// A reader can take such chunks one after the other.
 #pragma once
+
+#include "input/feed_read.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 namespace qorvalen {
@@ -23,14 +24,14 @@ public:
         go_on_with(text, more_follow);
     }
 
-    std::size_t read(char* bytes, std::size_t size) noexcept
+    feed_read read(char* bytes, std::size_t size) noexcept
     {
         if (ended_ || at_cut_ || size == 0)
-            return 0;
+            return std::size_t{0};
         const std::size_t count = std::min(size, text_.size());
         if (count == 0) {
             (more_follow_ ? at_cut_ : ended_) = true;
-            return 0;
+            return std::size_t{0};
         }
         std::memcpy(bytes, text_.data(), count);
         text_.remove_prefix(count);
@@ -38,14 +39,10 @@ public:
         return count;
     }
     bool wait_until_ready(int) const noexcept { return true; }
-    bool ready_without_waiting_for_input() const noexcept { return true; }
-    bool at_cut() const noexcept { return at_cut_; }
-    int error() const noexcept { return 0; }
-    std::string error_text() const { return {}; }
-    std::string bytes_passed_over() const { return {}; }
-    int descriptor() const noexcept { return -1; }
 
-    // The offset of the next character.
+    // Whether reading stopped at the cut, and the offset of the next
+    // character (cut_for_threads).
+    bool at_cut() const noexcept { return at_cut_; }
     std::int64_t offset() const noexcept { return offset_; }
     // Lets the feed, at its cut, go on with the characters that follow, as
     // the constructor takes them.

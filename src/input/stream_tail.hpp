@@ -1,6 +1,6 @@
-// What follows the end of a compressed stream, taken as the format's own
-// tool takes it: another stream, padding it passes over in silence, or
-// bytes it ignores with a warning (gzip, bzip2) or refuses (xz, zstd).
+// What follows the end of a compressed stream, as the format's tool takes it.
+// That is another stream, padding it passes over in silence, or bytes it
+// ignores with a warning (gzip, bzip2) or refuses (xz, zstd).
 #pragma once
 
 #include "formats/format_parts.hpp"
@@ -21,7 +21,7 @@ public:
         refused,     // no stream: the format's tool refuses the file
     };
 
-    explicit stream_tail(const compression_facts& format) noexcept : format_(&format) {}
+    explicit stream_tail(const compressed_format& format) noexcept : format_(&format) {}
 
     // Starts over at the end of a stream.
     void restart() noexcept;
@@ -44,7 +44,7 @@ public:
     std::string refusal() const;
 
 private:
-    const compression_facts* format_;
+    const compressed_format* format_;
     verdict verdict_ = verdict::open;
     std::string held_; // the bytes that begin a stream's mark so far
     std::int64_t zeros_ = 0; // the zero bytes that came first

@@ -7,13 +7,14 @@
 
 namespace qorvalen {
 
-std::size_t stretch_feed::read(char* bytes, std::size_t size)
+feed_read stretch_feed::read(char* bytes, std::size_t size)
 {
     if (reads_.ended || at_cut_ || size == 0)
-        return 0;
-    std::size_t count = reads_.note(platform::read_some(descriptor_, bytes, size, offset_));
-    if (count == 0)
-        return 0;
+        return std::size_t{0};
+    const feed_read got = reads_.note(platform::read_some(descriptor_, bytes, size, offset_));
+    if (!got || *got == 0)
+        return got;
+    std::size_t count = *got;
     if (cut_after_ < offset_ + static_cast<std::int64_t>(count)) {
         const auto from = static_cast<std::size_t>(std::max<std::int64_t>(cut_after_ - offset_, 0));
         if (const void* line_feed = std::memchr(bytes + from, '\n', count - from)) {

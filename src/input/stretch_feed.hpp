@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <string>
+#include <optional>
 
 namespace qorvalen {
 
@@ -25,16 +25,14 @@ public:
     {
     }
 
-    std::size_t read(char* bytes, std::size_t size);
+    feed_read read(char* bytes, std::size_t size);
     bool wait_until_ready(int milliseconds) const;
-    bool ready_without_waiting_for_input() const { return wait_until_ready(0); }
-    bool at_cut() const noexcept { return at_cut_; }
-    int error() const noexcept { return reads_.error; }
-    std::string error_text() const { return descriptor_reads::error_text(reads_.error); }
-    std::string bytes_passed_over() const { return {}; }
-    int descriptor() const noexcept { return descriptor_; }
+    // The failure of a read, if one failed (can_fail).
+    const std::optional<platform::failure>& failure() const noexcept { return reads_.failure; }
 
-    // The offset of the next byte.
+    // Whether reading stopped at the cut, and the offset of the next byte
+    // (cut_for_threads).
+    bool at_cut() const noexcept { return at_cut_; }
     std::int64_t offset() const noexcept { return offset_; }
     // Lets reading go on, once it stopped at the cut, up to the first line
     // feed at or after cut_after, which is not before offset().

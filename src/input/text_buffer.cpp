@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace qorvalen {
 
@@ -20,7 +21,7 @@ void text_buffer::open(feed& source, std::size_t block_size, bool kept_for_resta
     keep_all_ = kept_for_restart;
     block_size_ = std::max<std::size_t>(block_size, 1);
     text_ = no_text;
-    showing_ = std::visit([](auto& bytes) { return requires { bytes.show_ahead(block_size, block_size); }; }, source);
+    showing_ = ask_if_able(source, [](const shown_in_memory auto&) { return true; }, false);
 }
 
 void text_buffer::restart() noexcept
@@ -29,18 +30,18 @@ void text_buffer::restart() noexcept
     keep_all_ = false;
 }
 
-unread_tail text_buffer::past_end_of_file_byte(std::int64_t regular_file_size)
+unread_tail text_buffer::past_end_of_file_byte(int descriptor, std::int64_t regular_file_size)
 {
     const std::int64_t size = regular_file_size;
     if (size < 0)
         return {translation_.text_after_end || ready_text_follows(), -1};
-    const int descriptor = descriptor_of(*feed_);
     std::vector<char> block(block_size_);
-    std::int64_t offset = 0;
     std::int64_t end_byte = -1; // where the first byte 26 stands
-    for (long got = 0; (got = platform::read_some(descriptor, block.data(), block.size(), offset)) > 0;
-         offset += got) {
-        std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+    platform::result<std::size_t> got = std::size_t{0};
+    for (std::int64_t offset = 0;
+         (got = platform::read_some(descriptor, block.data(), block.size(), offset)) && *got > 0;
+         offset += static_cast<std::int64_t>(*got)) {
+        std::string_view bytes(block.data(), *got);
         if (end_byte < 0) {
             const std::size_t at = bytes.find(end_of_file_byte);
             if (at == std::string_view::npos)
@@ -61,16 +62,16 @@ unread_tail text_buffer::past_end_of_file_byte(std::int64_t regular_file_size)
 // far its thread has got.
 bool text_buffer::ready_text_follows()
 {
-    if (std::holds_alternative<decompressed_feed>(*feed_))
-        return false;
     return std::visit(
         [](auto& bytes) {
+            if constexpr (checked_at_its_end<std::remove_cvref_t<decltype(bytes)>>)
+                return false;
             char piece[4096];
             while (bytes.wait_until_ready(0)) {
-                const std::size_t got = bytes.read(piece, sizeof piece);
-                if (got == 0)
+                const feed_read got = bytes.read(piece, sizeof piece);
+                if (!got || *got == 0)
                     return false;
-                if (holds_text_past_end({piece, got}))
+                if (holds_text_past_end({piece, *got}))
                     return true;
             }
             return false;
@@ -87,7 +88,7 @@ std::string_view text_buffer::peek_chars(std::size_t count)
 std::string_view text_buffer::peek_ready_chars(std::size_t count)
 {
     while (end_ - pos_ < count && !ended_ &&
-           std::visit([](const auto& bytes) { return bytes.ready_without_waiting_for_input(); }, *feed_) && fill()) {
+           ready_without_waiting_for_input(*feed_) && fill()) {
     }
     return {text_ + pos_, std::min(count, end_ - pos_)};
 }
@@ -98,12 +99,14 @@ std::string_view text_buffer::peek_ready_chars(std::size_t count)
 template <typename source_type>
 std::size_t text_buffer::read_block(source_type& bytes, char* into, std::size_t held)
 {
-    const std::size_t got = bytes.read(into + held, block_size_);
+    // A failed read ends the feed's bytes; the feed tells its failure.
+    const feed_read read = bytes.read(into + held, block_size_);
+    const std::size_t got = read ? *read : 0;
     ended_ = got == 0;
-    if constexpr (source_type::translated)
+    if constexpr (gives_characters<source_type>)
         return got;
     else
-        return translation_.translate(into, held + got, ended_ && !bytes.at_cut());
+        return translation_.translate(into, held + got, ended_ && !at_cut_of(*feed_));
 }
 
 // Reads the next block of the feed after the characters buffered and
@@ -153,14 +156,8 @@ bool text_buffer::show_more()
         before_is_line_end_ = text_[dropped - 1] == '\n';
     taken_before_ += static_cast<std::int64_t>(dropped);
     pos_ -= dropped;
-    const shown_bytes shown = std::visit(
-        [&](auto& bytes) {
-            if constexpr (requires { bytes.show_ahead(kept, kept); })
-                return bytes.show_ahead(kept, block_size_);
-            else
-                return shown_bytes{};
-        },
-        *feed_);
+    const shown_bytes shown = ask_if_able(
+        *feed_, [&](shown_in_memory auto& bytes) { return bytes.show_ahead(kept, block_size_); }, shown_bytes{});
     if (shown.data != nullptr) {
         const char* const fresh = shown.data + kept;
         const std::size_t count = shown.size - kept;
@@ -170,12 +167,13 @@ bool text_buffer::show_more()
             ended_ = count == 0;
             return !ended_;
         }
-        std::visit(
-            [&](auto& bytes) {
-                if constexpr (requires { bytes.stop_showing(kept); })
-                    bytes.stop_showing(shown.size);
+        ask_if_able(
+            *feed_,
+            [&](shown_in_memory auto& bytes) {
+                bytes.stop_showing(shown.size);
+                return true;
             },
-            *feed_);
+            false);
     }
     showing_ = false;
     end_ = 0;

@@ -1,5 +1,5 @@
-// The characters of a feed, translated once the way a text-mode stream
-// does (see text_mode_translation), in a buffer that its readers scan.
+// A feed's characters, translated once, in a buffer that its readers scan.
+// They are translated the way a text-mode stream does (text_mode_translation).
 #pragma once
 
 #include "input/feed.hpp"
@@ -78,8 +78,7 @@ public:
     // cut.
     bool at_cut()
     {
-        return peek() == end_of_input && std::visit([](const auto& bytes) { return bytes.at_cut(); }, *feed_) &&
-               !translation_.ended;
+        return peek() == end_of_input && at_cut_of(*feed_) && !translation_.ended;
     }
     // Tells whether a byte 26 ended the input, in what was read.
     bool ended_at_end_of_file_byte() const noexcept { return translation_.ended; }
@@ -89,11 +88,11 @@ public:
     {
         translation_.text_after_end = translation_.text_after_end || holds_text_past_end(bytes);
     }
-    // Says what followed that byte 26: in a regular file of the size given
-    // all bytes after the first byte 26 are looked at, read again from the
-    // disk; in any other input (size -1) only those that have come, so it
-    // never waits.
-    unread_tail past_end_of_file_byte(std::int64_t regular_file_size);
+    // Says what followed that byte 26: in a regular file of the size given,
+    // open on descriptor, all bytes after the first byte 26 are looked at,
+    // read again from the disk; in any other input (size -1) only those that
+    // have come, so it never waits.
+    unread_tail past_end_of_file_byte(int descriptor, std::int64_t regular_file_size);
 
     // The view of the characters ahead, and taking them up to p in it.
     text_window ahead() const noexcept { return {text_ + pos_, text_ + end_}; }

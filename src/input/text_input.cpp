@@ -77,16 +77,15 @@ bool text_input::copy_line(text_output& out)
     return take_line([&](std::string_view piece) { out.write_text(piece); }) > 0;
 }
 
-void text_input::read_to_end()
+// Reads a feed checked at its end to there, as read_to_end() does.
+template <typename checked_feed>
+void text_input::read_on_to_the_check(checked_feed& decompressed)
 {
-    decompressed_feed* decompressed = std::get_if<decompressed_feed>(&chars_.source());
-    if (decompressed == nullptr)
-        return;
     // A pipe is read on while its bytes keep coming, not waited on once
     // they pause: its writer may hold it open with nothing more to send.
     const auto coming = [&] {
-        return decompressed->ready_without_waiting_for_input() ||
-               decompressed->wait_until_ready(input_wait_milliseconds);
+        return decompressed.ready_without_waiting_for_input() ||
+               decompressed.wait_until_ready(input_wait_milliseconds);
     };
     while (coming() && chars_.fill())
         chars_.skip_to(chars_.ahead().end);
@@ -94,9 +93,20 @@ void text_input::read_to_end()
     // unread, so that damage after it is found as well, and whether text
     // follows it whatever block it ended.
     char unread[16384];
-    for (std::size_t got = 0;
-         chars_.ended_at_end_of_file_byte() && coming() && (got = decompressed->read(unread, sizeof unread)) > 0;)
-        chars_.note_bytes_past_end({unread, got});
+    for (feed_read got = std::size_t{0}; chars_.ended_at_end_of_file_byte() && coming() &&
+                                         (got = decompressed.read(unread, sizeof unread)) && *got > 0;)
+        chars_.note_bytes_past_end({unread, *got});
+}
+
+void text_input::read_to_end()
+{
+    ask_if_able(
+        chars_.source(),
+        [this](checked_at_its_end auto& bytes) {
+            read_on_to_the_check(bytes);
+            return true;
+        },
+        false);
 }
 
 void text_input::skip_line()

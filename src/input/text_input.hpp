@@ -1,5 +1,5 @@
-// A table's text read as a text-mode stream reads it: line reads, line
-// counting and the formatted number reads.
+// A table's text read as a text-mode stream reads it: lines and numbers.
+// It reads lines, counts them and makes the formatted number reads.
 #pragma once
 
 #include "numbers/char_classes.hpp"
@@ -143,6 +143,8 @@ public:
     void count_lines_from(std::int64_t line) noexcept { line_ = line; }
 
 private:
+    template <typename checked_feed>
+    void read_on_to_the_check(checked_feed& decompressed);
     bool read_integer_slowly(std::int32_t& value);
     bool read_real_slowly(double& value);
     void note_stop(std::string taken);

@@ -23,12 +23,12 @@ platform::result<std::int64_t> scan_file(int descriptor, std::int64_t offset, st
     stretch_feed source(descriptor, offset, stretch_feed::no_cut);
     for (;;) {
         const std::int64_t start = source.offset();
-        const std::size_t got = source.read(piece.data(), piece.size());
-        if (got == 0 && source.error() != 0)
-            return platform::failure{"read", {}, source.error(), {}};
-        if (got == 0)
+        const feed_read got = source.read(piece.data(), piece.size());
+        if (!got)
+            return got.failed();
+        if (*got == 0)
             return std::int64_t{-1};
-        if (const std::int64_t at = found(piece.data(), got, start); at >= 0)
+        if (const std::int64_t at = found(piece.data(), *got, start); at >= 0)
             return start + at;
         if (piece.size() < block_size)
             piece.resize(std::min(2 * piece.size(), block_size));

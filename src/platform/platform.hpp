@@ -94,15 +94,15 @@ inline void say_closing_words(const run_ending& ending, std::FILE* console) noex
 // The descriptors of standard input and standard output.
 int standard_input() noexcept;
 int standard_output() noexcept;
-// Opens a file for reading. Returns its descriptor, or -1 when it cannot be
-// opened; a folder gives -1 with EISDIR.
-int open_for_reading(const std::string& path) noexcept;
+// Opens a file for reading. Returns its descriptor, or the failure to open
+// it ("open", the path); a folder fails with EISDIR.
+result<int> open_for_reading(const std::string& path);
 // Reads what the descriptor has now, up to size bytes, waiting only until
 // there is something, from offset on when it is 0 or more (which leaves the
 // descriptor's own position alone, so threads may share it), else from
 // where it stands. A read broken off by a signal is tried again. Returns
-// the count, 0 at the end, or -1 when reading failed.
-long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept;
+// the count, 0 at the end, or the failure ("read", no file named).
+result<std::size_t> read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept;
 // Asks for a larger buffer in a pipe read from (other files are left as
 // they are), so that its writer and its reader take turns less often.
 void widen_pipe(int descriptor) noexcept;
@@ -115,16 +115,23 @@ void close(int descriptor) noexcept;
 // Shows size bytes of the regular file open on a descriptor in memory, read
 // only, from offset on, a multiple of map_granularity(), without copying
 // them: the bytes of the last page past the file's end read as 0, and the
-// stretch must not reach past that page. Returns their start, or null
-// (errno set) where they cannot be shown so (on Windows they never are).
+// stretch must not reach past that page. Returns their start, or the
+// failure where they cannot be shown so (on Windows they never are).
 // Pages the file loses while they are shown, cut shorter by another
 // process, read as 0 rather than end the process; unmap_file() tells it.
-const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noexcept;
-// Tells whether the file lost bytes of the stretch shown from start on.
-bool mapped_bytes_lost(const char* start) noexcept;
-// Ends the showing of such a stretch. Returns false when the file lost
-// bytes of it meanwhile.
-bool unmap_file(const char* start, std::size_t size) noexcept;
+result<const char*> map_file(int descriptor, std::int64_t offset, std::size_t size) noexcept;
+// The failure of reading (EIO) when the file lost bytes of the stretch
+// shown from start on: another process cut it shorter.
+std::optional<failure> mapped_bytes_lost(const char* start) noexcept;
+// Ends the showing of such a stretch. Returns that failure when the file
+// lost bytes of it meanwhile.
+std::optional<failure> unmap_file(const char* start, std::size_t size) noexcept;
+// The failure of reading a file that lost bytes shown in memory: another
+// process cut it shorter (EIO).
+inline failure lost_bytes_failure()
+{
+    return {"read", {}, EIO, {}};
+}
 // The multiple of which a stretch shown in memory starts, and a page: the
 // stretch's last page holds what is readable past the file's end.
 std::size_t map_granularity() noexcept;

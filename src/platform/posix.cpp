@@ -99,24 +99,23 @@ int standard_output() noexcept
     return STDOUT_FILENO;
 }
 
-int open_for_reading(const std::string& path) noexcept
+result<int> open_for_reading(const std::string& path)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
-        return -1;
+        return failure_of("open", path);
     struct stat status {};
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
         ::close(descriptor);
-        errno = EISDIR;
-        return -1;
+        return failure{"open", path, EISDIR, {}};
     }
     return descriptor;
 }
 
-long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept
+result<std::size_t> read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept
 {
     if (fails_on_purpose(faulty_call::read))
-        return -1;
+        return failure_of("read", {});
     size = read_size(size);
 #ifdef QORVALEN_FAULT_INJECTION
     change_input_on_purpose(descriptor);
@@ -124,8 +123,10 @@ long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offse
     for (;;) {
         const long got = offset >= 0 ? static_cast<long>(pread(descriptor, bytes, size, offset))
                                      : static_cast<long>(::read(descriptor, bytes, size));
-        if (got >= 0 || errno != EINTR)
-            return got;
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return failure_of("read", {});
     }
 }
 
@@ -188,27 +189,26 @@ void cover_lost_pages() noexcept
 
 } // namespace
 
-const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noexcept
+result<const char*> map_file(int descriptor, std::int64_t offset, std::size_t size) noexcept
 {
     static const bool covered = (cover_lost_pages(), true);
     (void)covered;
     if (fails_on_purpose(faulty_call::read))
-        return nullptr;
+        return failure_of("read", {});
     shown_stretch* slot = nullptr;
     for (shown_stretch& stretch : shown)
         if (std::uintptr_t free = 0; stretch.start.compare_exchange_strong(free, 1)) { // taken, not yet shown
             slot = &stretch;
             break;
         }
-    if (slot == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
+    if (slot == nullptr)
+        return failure{"read", {}, ENOMEM, {}};
     // Its pages are asked for in one call rather than one fault each.
     void* start = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, descriptor, static_cast<off_t>(offset));
     if (start == MAP_FAILED) {
+        const failure failed = failure_of("read", {});
         slot->start.store(0);
-        return nullptr;
+        return failed;
     }
     slot->size.store(size);
     slot->start.store(reinterpret_cast<std::uintptr_t>(start));
@@ -225,23 +225,25 @@ const char* map_file(int descriptor, std::int64_t offset, std::size_t size) noex
     return static_cast<const char*>(start);
 }
 
-bool mapped_bytes_lost(const char* start) noexcept
+std::optional<failure> mapped_bytes_lost(const char* start) noexcept
 {
     const shown_stretch* stretch = stretch_shown_from(start);
-    return stretch != nullptr && stretch->lost.load();
+    if (stretch != nullptr && stretch->lost.load())
+        return lost_bytes_failure();
+    return std::nullopt;
 }
 
-bool unmap_file(const char* start, std::size_t size) noexcept
+std::optional<failure> unmap_file(const char* start, std::size_t size) noexcept
 {
-    bool kept = true;
+    std::optional<failure> lost;
     if (shown_stretch* stretch = stretch_shown_from(start)) {
-        kept = !stretch->lost.load();
+        lost = mapped_bytes_lost(start);
         stretch->size.store(0);
         stretch->lost.store(false);
         stretch->start.store(0);
     }
     munmap(const_cast<char*>(start), size);
-    return kept;
+    return lost;
 }
 
 std::size_t map_granularity() noexcept

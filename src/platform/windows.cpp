@@ -215,41 +215,37 @@ int standard_output() noexcept
     return 1;
 }
 
-int open_for_reading(const std::string& path) noexcept
+result<int> open_for_reading(const std::string& path)
 {
     // A folder is refused as such; opening it would say only that access is
     // denied.
-    if (status_of(path).kind == file_kind::folder) {
-        errno = EISDIR;
-        return -1;
-    }
+    if (status_of(path).kind == file_kind::folder)
+        return failure{"open", path, EISDIR, {}};
     const int descriptor = open_file(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
     if (descriptor < 0)
-        return -1;
+        return failure_of("open", path);
     if (status_of(descriptor).kind == file_kind::folder) {
         _close(descriptor);
-        errno = EISDIR;
-        return -1;
+        return failure{"open", path, EISDIR, {}};
     }
     return descriptor;
 }
 
 // Files are read with ReadFile: a stretch shown in memory would gain little
 // here over the system's copy.
-const char* map_file(int, std::int64_t, std::size_t) noexcept
+result<const char*> map_file(int, std::int64_t, std::size_t) noexcept
 {
-    errno = ENOSYS;
-    return nullptr;
+    return failure{"read", {}, ENOSYS, {}};
 }
 
-bool mapped_bytes_lost(const char*) noexcept
+std::optional<failure> mapped_bytes_lost(const char*) noexcept
 {
-    return false;
+    return std::nullopt;
 }
 
-bool unmap_file(const char*, std::size_t) noexcept
+std::optional<failure> unmap_file(const char*, std::size_t) noexcept
 {
-    return true;
+    return std::nullopt;
 }
 
 std::size_t map_granularity() noexcept
@@ -262,15 +258,17 @@ std::size_t page_size() noexcept
     return 4096;
 }
 
-long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept
+result<std::size_t> read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offset) noexcept
 {
     if (fails_on_purpose(faulty_call::read))
-        return -1;
+        return failure_of("read", {});
     size = read_size(size);
     const auto part = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
     if (offset < 0) {
         const int got = _read(descriptor, bytes, part);
-        return got;
+        if (got < 0)
+            return failure_of("read", {});
+        return static_cast<std::size_t>(got);
     }
     // A read at an offset, which leaves other readers of the file alone.
     OVERLAPPED at{};
@@ -279,11 +277,11 @@ long read_some(int descriptor, char* bytes, std::size_t size, std::int64_t offse
     DWORD got = 0;
     if (!ReadFile(handle_of(descriptor), bytes, part, &got, &at)) {
         if (GetLastError() == ERROR_HANDLE_EOF)
-            return 0;
+            return std::size_t{0};
         set_errno_from_system();
-        return -1;
+        return failure_of("read", {});
     }
-    return static_cast<long>(got);
+    return static_cast<std::size_t>(got);
 }
 
 // A pipe's buffer is set by the program that makes it.

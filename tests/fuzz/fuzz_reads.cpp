@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t whole_block = 64 * 1024;
     qorvalen::input_file whole_file;
     text_input whole;
-    if (!whole_file.open(path))
+    if (whole_file.open(path).has_value())
         std::abort();
     whole.open(whole_file.source(), whole_block);
     whole.restart();
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     qorvalen::input_file blocks_file;
     text_input in_blocks;
-    if (!blocks_file.open(path))
+    if (blocks_file.open(path).has_value())
         std::abort();
     in_blocks.open(blocks_file.source(), block_size);
     in_blocks.restart();

@@ -10,12 +10,6 @@
 namespace qorvalen {
 
 struct bzip2_writer {
-    // A block of the highest level holds 900 000 bytes: a piece of about
-    // that is one block or two.
-    static constexpr std::size_t piece_bytes = 1024 * 1024;
-    // Streams one after the other are one file to bzip2 and bzcat.
-    static constexpr writer_facts facts{"bz2", {1, 9, 9}, "bzip2", "7z a -tbzip2", piece_bytes};
-
 #ifdef QORVALEN_WITH_BZIP2
     bz_stream b{};
 

@@ -10,13 +10,6 @@
 namespace qorvalen {
 
 struct gzip_writer {
-    // A piece of 1 MiB loses a few hundredths of a percent of the size to
-    // the window that each member starts empty.
-    static constexpr std::size_t piece_bytes = 1024 * 1024;
-    // Members one after the other are one file to gzip, zcat and every
-    // reader of the format.
-    static constexpr writer_facts facts{"gz", {1, 9, 6}, "gzip", "7z a -tgzip", piece_bytes};
-
 #ifdef QORVALEN_WITH_ZLIB
     z_stream z{};
 

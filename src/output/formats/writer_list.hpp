@@ -22,7 +22,8 @@ using compressing_stream = std::variant<gzip_writer, bzip2_writer, xz_writer, zs
 
 static_assert(std::variant_size_v<compressing_stream> == compression_count);
 
-// A writer of the list, as the rest of the tool knows it.
+// A writer of the list, as the rest of the tool knows it: its format's
+// facts as an output.
 struct listed_writer {
     writer_facts facts;
     bool in_this_build; // the build has its library
@@ -32,7 +33,7 @@ struct listed_writer {
 inline constexpr std::array<listed_writer, compression_count> all_writers =
     []<std::size_t... place>(std::index_sequence<place...>) {
         return std::array<listed_writer, compression_count>{
-            listed_writer{std::variant_alternative_t<place, compressing_stream>::facts,
+            listed_writer{all_compressions[place].facts.writing,
                           has_encoder<std::variant_alternative_t<place, compressing_stream>>}...};
     }(std::make_index_sequence<compression_count>());
 

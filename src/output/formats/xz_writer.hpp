@@ -9,8 +9,6 @@
 namespace qorvalen {
 
 struct xz_writer {
-    static constexpr writer_facts facts{"xz", {0, 9, 6}, "xz", "7z a -txz", 0};
-
 #ifdef QORVALEN_WITH_LZMA
     lzma_stream x = LZMA_STREAM_INIT;
 

@@ -10,9 +10,6 @@
 namespace qorvalen {
 
 struct zstd_writer {
-    // The levels of the command line without --ultra; 7-Zip writes no zstd.
-    static constexpr writer_facts facts{"zst", {1, 19, 3}, "zstd --rm -q", nullptr, 0};
-
 #ifdef QORVALEN_WITH_ZSTD
     ZSTD_CCtx* z = nullptr;
 
