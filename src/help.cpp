@@ -2,6 +2,7 @@
 
 #include "output/compressed_output.hpp"
 #include "input/decoder.hpp"
+#include "settings.hpp"
 
 namespace qorvalen {
 
@@ -65,6 +66,8 @@ void print_version(std::FILE* console)
     std::fputs("qorvalen " QORVALEN_VERSION "\n", console);
     std::fprintf(console, "reads compressed tables: %s\n", decodable_formats().c_str());
     std::fprintf(console, "writes compressed tables: %s\n", encodable_formats().c_str());
+    const std::string_view path = vector_path_name(choose_vector_path());
+    std::fprintf(console, "processor path: %.*s\n", static_cast<int>(path.size()), path.data());
 }
 
 } // namespace qorvalen

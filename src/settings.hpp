@@ -2,6 +2,7 @@
 
 #include "output/formats/writer_parts.hpp"
 #include "tables/tables.hpp"
+#include "vector/vector_path.hpp"
 
 #include <cstddef>
 
@@ -26,10 +27,17 @@ constexpr long long max_block_bytes = 1024 * 1024;
 // processor this process may run on, at most 8), QORVALEN_CHUNK_BYTES and
 // QORVALEN_BLOCK_BYTES (settings for tests: the chunk size, which also
 // shares small tables, and the bytes of one read), each from 1 to its
-// maximum above. A value is digits alone, no blanks or sign: any other text,
+// maximum above, and chooses the vector path (below). A value is digits alone, no blanks or sign: any other text,
 // and 0, is named in a warning on standard error and ignored; a number above
 // its maximum is named in a warning, and the maximum used.
 run_settings read_settings();
+
+// Reads QORVALEN_VECTOR, a setting for tests that forces the processor's
+// vector path (sse2, avx2 or avx512), and makes the path the run's; returns
+// the path the run takes. Any other text, and a path this processor does not
+// run, is named in a warning on standard error and ignored: the run takes
+// the best path the processor runs.
+vector_path choose_vector_path();
 
 // Reads QORVALEN_LEVEL, the level of an output compressed in the format
 // named, and returns it; where it is not set, the format's default. A value
