@@ -102,9 +102,9 @@ TEST(FieldStarts, AreThoseTheScalarWayFinds)
                         starts.take();
                         ++found;
                     }
-                    if (scalar == nullptr || end - scalar < margin + 64)
+                    if (scalar == nullptr || end - scalar < 8)
                         break;
-                    ++fields;
+                    fields += end - scalar >= margin + 64;
                     next = scalar;
                     while (static_cast<unsigned char>(*next) > 0x20)
                         ++next;

@@ -77,11 +77,11 @@ private:
         mask_blocks(base_, 1, &masks);
         blanks_ = masks.blanks;
         starts_ = ~masks.blanks & (masks.blanks << 1 | blank_before);
-        // The bytes of the block where a field may start: before end's
-        // margin and before the first line end.
-        const std::ptrdiff_t room = end_ - base_ - margin_;
-        if (room < block_bytes) {
-            starts_ &= room <= 0 ? 0 : (std::uint64_t{1} << room) - 1;
+        // The bytes of the block where a field may start: margin bytes or
+        // more before end, and before the first line end.
+        const std::ptrdiff_t last_start = end_ - base_ - margin_;
+        if (last_start < block_bytes - 1) {
+            starts_ &= last_start < 0 ? 0 : (std::uint64_t{2} << last_start) - 1;
             done_ = true;
         }
         if (masks.breaks != 0) {
