@@ -78,7 +78,7 @@ void convert_lines(chunk& current, feed& lines, std::size_t block_size, const da
     const progress_console console{nullptr, false, &current.marks};
     row_converter converter{in, current.out, columns, console, cache, current.found};
     current.how = convert_rows(converter, current.row, max_chunk_output);
-    current.found.read_error = read_error_of(lines);
+    current.found.read_failure = read_failure_of(lines);
     current.line_ends = in.line_number() - 1;
 }
 

@@ -71,7 +71,7 @@ data_findings convert_with_one_thread(text_input& in, text_output& out, const da
     row_converter converter{in, out, columns, console, cache, found};
     std::optional<row_in_progress> row;
     convert_rows(converter, row);
-    found.read_error = read_error_of(in.chars().source());
+    found.read_failure = read_failure_of(in.chars().source());
     return found;
 }
 
