@@ -44,7 +44,7 @@ std::string_view write_converted_value(double value, text_output& out)
 // ended inside the row, the row's own line.
 data_stop stopped_at(const text_input& in, std::int64_t row_line)
 {
-    data_stop stop{data_stop::reason::unreadable_value, in.last_stop(), {}};
+    data_stop stop{.why = data_stop::reason::unreadable_value, .at = in.last_stop(), .field_in_parts = {}};
     if (stop.at.text.empty()) {
         stop.why = data_stop::reason::input_ends_inside_row;
         stop.at.line = row_line;
