@@ -107,7 +107,7 @@ result<int> open_for_reading(const std::string& path)
     struct stat status {};
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
         ::close(descriptor);
-        return failure{"open", path, EISDIR, {}};
+        return failure_of("open", path, EISDIR);
     }
     return descriptor;
 }
@@ -202,7 +202,7 @@ result<const char*> map_file(int descriptor, std::int64_t offset, std::size_t si
             break;
         }
     if (slot == nullptr)
-        return failure{"read", {}, ENOMEM, {}};
+        return failure_of("read", {}, ENOMEM);
     // Its pages are asked for in one call rather than one fault each.
     void* start = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, descriptor, static_cast<off_t>(offset));
     if (start == MAP_FAILED) {
@@ -299,7 +299,7 @@ result<std::string> follow_links(const std::string& path)
     // As many links as the system follows in one path.
     constexpr int max_links = 40;
     if (path.empty())
-        return failure{"open", path, ENOENT, {}};
+        return failure_of("open", path, ENOENT);
     std::string target = path;
     std::string link; // the link whose text gave target
     for (int hop = 0;; ++hop) {
@@ -315,7 +315,7 @@ result<std::string> follow_links(const std::string& path)
         if (!S_ISLNK(status.st_mode))
             return target; // the file itself
         if (hop == max_links)
-            return failure{"open", path, ELOOP, {}};
+            return failure_of("open", path, ELOOP);
         std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + PATH_MAX);
         const ssize_t length = readlink(target.c_str(), text.data(), text.size());
         if (length < 0)
@@ -431,7 +431,7 @@ std::optional<failure> name_fits_folder(const std::string& path)
 {
     if (file_name_of(path).size() <= longest_name_in(folder_of(path)))
         return std::nullopt;
-    return failure{"open", path, ENAMETOOLONG, {}};
+    return failure_of("open", path, ENAMETOOLONG);
 }
 
 result<int> create_file_beside(const std::string& path, const std::string& name_start, bool replaces,
@@ -469,7 +469,7 @@ result<int> create_file_beside(const std::string& path, const std::string& name_
         if (errno != EEXIST)
             return failure_of("open", path);
     }
-    return failure{"open", path, EEXIST, {}};
+    return failure_of("open", path, EEXIST);
 }
 
 std::optional<failure> keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
@@ -490,7 +490,7 @@ std::optional<failure> keep_new_file(int descriptor, const std::string& path, co
         if (errno != EEXIST)
             return failure_of("replace", path);
     }
-    return failure{"replace", path, EEXIST, {}};
+    return failure_of("replace", path, EEXIST);
 }
 
 void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept
