@@ -187,6 +187,25 @@ void cover_lost_pages() noexcept
     sigaction(SIGBUS, &action, nullptr);
 }
 
+// Whether the system lacks the call that asks for a stretch's pages after
+// it was mapped; then they are asked for as it is mapped.
+std::atomic<bool> no_populate_call{false};
+
+// Asks for the pages of a stretch just mapped in one call rather than a
+// fault each. Large pages first: the pages the file reads from the disk
+// then come in 2 MiB pieces, which a stretch over them maps as one page.
+void populate_shown(void* start, std::size_t size) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    madvise(start, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_READ
+    if (madvise(start, size, MADV_POPULATE_READ) == 0 || errno != EINVAL)
+        return;
+#endif
+    no_populate_call.store(true);
+}
+
 } // namespace
 
 result<const char*> map_file(int descriptor, std::int64_t offset, std::size_t size) noexcept
@@ -203,13 +222,16 @@ result<const char*> map_file(int descriptor, std::int64_t offset, std::size_t si
         }
     if (slot == nullptr)
         return failure_of("read", {}, ENOMEM);
-    // Its pages are asked for in one call rather than one fault each.
-    void* start = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, descriptor, static_cast<off_t>(offset));
+    const bool populated = no_populate_call.load();
+    void* start = mmap(nullptr, size, PROT_READ, MAP_SHARED | (populated ? MAP_POPULATE : 0), descriptor,
+                       static_cast<off_t>(offset));
     if (start == MAP_FAILED) {
         const failure failed = failure_of("read", {});
         slot->start.store(0);
         return failed;
     }
+    if (!populated)
+        populate_shown(start, size);
     slot->size.store(size);
     slot->start.store(reinterpret_cast<std::uintptr_t>(start));
 #ifdef QORVALEN_FAULT_INJECTION
