@@ -1,5 +1,5 @@
-// rows/: the conversion of data rows, below the data pass and the parallel wing.
 // What converting data rows is asked to do and what it finds.
+// rows/: the conversion of data rows, below the data pass and the parallel wing.
 #pragma once
 
 #include "input/text_input.hpp"
