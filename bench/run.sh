@@ -288,6 +288,16 @@ for path in "$three" "$seven" "$mixed"; do
 done
 echo
 
+# The vector paths, each forced in turn (a path this processor does not
+# run is named on standard error, which run_once drops, and the best taken).
+echo "== processor paths, 1 thread (fastest of $rounds) =="
+for path in "$three" "$seven" "$mixed"; do
+  for vector in sse2 avx2 avx512; do
+    QORVALEN_VECTOR=$vector per_value=$(values "$path") best_of "$(basename "$path" .txt), $vector" "$path" 1
+  done
+done
+echo
+
 # at_once SETTING: the wall time of one conversion per processor at once,
 # each of the 8-year table, with QORVALEN_THREADS=SETTING (empty: default)
 at_once() {

@@ -443,9 +443,7 @@ TEST(CompressedInputVersion, NamesTheFormatsThisBuildReadsAndWrites)
 {
     temp_folder folder;
     const auto run = run_tool({"--version"}, folder.path());
-    EXPECT_EQ(run.out, std::string("qorvalen ") + QORVALEN_VERSION + "\nreads compressed tables: " +
-                           test_support::compressed_formats_read() + "\nwrites compressed tables: " +
-                           test_support::compressed_formats_read() + "\n");
+    EXPECT_EQ(run.out, test_support::version_text());
 }
 
 } // namespace

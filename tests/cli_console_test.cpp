@@ -54,9 +54,16 @@ TEST_F(Console, HelpAndVersion)
     }
     const auto run = run_tool({"--version"}, folder.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "qorvalen " QORVALEN_VERSION "\nreads compressed tables: " +
-                           test_support::compressed_formats_read() +
-                           "\nwrites compressed tables: " + test_support::compressed_formats_read() + "\n");
+    EXPECT_EQ(run.out, test_support::version_text());
+    // A path forced is the one named; one that is none is named in a warning.
+    for (const char* path : {"sse2", "avx2"}) {
+        const auto forced = run_tool({"--version"}, folder.path(), {std::string("QORVALEN_VECTOR=") + path});
+        EXPECT_NE(forced.out.find(std::string("\nprocessor path: ") + path + "\n"), std::string::npos) << forced.out;
+        EXPECT_EQ(forced.err, "");
+    }
+    const auto unknown = run_tool({"--version"}, folder.path(), {"QORVALEN_VECTOR=neon"});
+    EXPECT_EQ(unknown.err, "qorvalen: warning: QORVALEN_VECTOR=neon is not sse2, avx2 or avx512; it was ignored\n");
+    EXPECT_EQ(unknown.out, run_tool({"--version"}, folder.path(), {"QORVALEN_VECTOR="}).out);
 
     // Anything else alone is still a command line that is too short.
     for (const char* other : {"--helpme", "-v", "in.txt"}) {
@@ -66,6 +73,29 @@ TEST_F(Console, HelpAndVersion)
     }
     // With two arguments --help is a file name like any other.
     EXPECT_EQ(run_tool({"--help", "out.txt"}, folder.path()).out, banner + "error opening file--help\n");
+}
+
+// Valgrind's processor runs AVX2 but not AVX-512: a run forced onto the
+// AVX-512 path there names it and takes the next best, which converts alike.
+TEST_F(Console, AVectorPathTheProcessorDoesNotRunIsNamedAndNotTaken)
+{
+    SKIP_FOR_WINDOWS_PROGRAM("valgrind");
+    if (run_shell("command -v valgrind", folder.path()).status != 0)
+        GTEST_SKIP() << "valgrind is not installed";
+    write_file(folder / "in.txt", hourly_table(2));
+    const auto expected = run_tool({"in.txt", "expected.txt"}, folder.path());
+    const std::string valgrind = "QORVALEN_VECTOR=avx512 valgrind -q --error-exitcode=99 \"$QORVALEN\" ";
+    const auto version = run_shell(valgrind + "--version", folder.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("\nprocessor path: avx2\n"), std::string::npos) << version.out;
+    const std::string warning =
+        "qorvalen: warning: QORVALEN_VECTOR=avx512 is a path this processor does not run; it was ignored\n";
+    EXPECT_EQ(version.err, warning);
+    const auto run = run_shell(valgrind + "in.txt out.txt", folder.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.err, warning);
+    EXPECT_TRUE(read_file(folder / "out.txt") == read_file(folder / "expected.txt"));
 }
 
 TEST_F(Console, PipesConvertLikeTheFile)

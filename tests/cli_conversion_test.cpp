@@ -259,38 +259,19 @@ TEST_F(Conversion, LinesOfAnyLengthAreReadWhole)
     }
 }
 
-TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)
+// Five header rows whose second numbers the columns from 1.
+std::string numbered_header_rows(int columns)
 {
-    // Many rows of repeating and rare fields in several forms, so that
-    // fields are written both from what was remembered and afresh: each
-    // must be the reciprocal printed the long way. The build of the tool
-    // with a cache of 16 entries, where the fields of a row replace each
-    // other's entries, must write the same.
-    std::mt19937_64 random(3);
-    std::vector<std::string> fields;
-    std::string input = "t\n00\t00\t00\t00";
-    constexpr int columns = 24;
+    std::string rows = "t\n00\t00\t00\t00";
     for (int column = 1; column <= columns; ++column)
-        input.append("\t").append(std::to_string(column));
-    input += "\n3\n4\n5\n";
-    for (int row = 0; row < 8000; ++row) {
-        input += "2000 1 1 " + std::to_string(row % 24 + 2);
-        for (int column = 0; column < columns; ++column) {
-            const auto kind = random() % 10;
-            std::string field = kind == 0   ? "-9999"
-                                : kind == 1 ? std::to_string(random() % 100000) + "." + std::to_string(random() % 1000)
-                                : kind == 2 ? "0.000" + std::to_string(random() % 100)
-                                            : std::to_string(random() % 5) + "." + std::to_string(100 + random() % 900);
-            fields.push_back(field);
-            input += (column % 2 ? " " : "\t") + field;
-        }
-        input += "\n";
-    }
-    convert(input);
-    const std::string converted = output();
-    const auto tiny_cache = test_support::run_binary({QORVALEN_TINY_CACHE_BINARY}, {"in.txt", "tiny.txt"}, folder.path());
-    EXPECT_EQ(tiny_cache.status, 0);
-    EXPECT_TRUE(read_file(folder / "tiny.txt") == converted);
+        rows.append("\t").append(std::to_string(column));
+    return rows + "\n3\n4\n5\n";
+}
+
+// Expects each data row of a converted table, after its four date fields, to
+// hold the reciprocals of the fields given, in order, printed the long way.
+void expect_reciprocals(const std::string& converted, const std::vector<std::string>& fields)
+{
     std::istringstream lines(converted);
     std::string line;
     for (int skip = 0; skip < 5; ++skip)
@@ -312,6 +293,70 @@ TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)
         }
     }
     EXPECT_EQ(next, fields.size());
+}
+
+TEST_F(Conversion, EveryFieldOfALargeTableIsItsReciprocal)
+{
+    // Many rows of repeating and rare fields in several forms, so that
+    // fields are written both from what was remembered and afresh: each
+    // must be the reciprocal printed the long way. The build of the tool
+    // with a cache of 16 entries, where the fields of a row replace each
+    // other's entries, must write the same.
+    std::mt19937_64 random(3);
+    std::vector<std::string> fields;
+    constexpr int columns = 24;
+    std::string input = numbered_header_rows(columns);
+    for (int row = 0; row < 8000; ++row) {
+        input += "2000 1 1 " + std::to_string(row % 24 + 2);
+        for (int column = 0; column < columns; ++column) {
+            const auto kind = random() % 10;
+            std::string field = kind == 0   ? "-9999"
+                                : kind == 1 ? std::to_string(random() % 100000) + "." + std::to_string(random() % 1000)
+                                : kind == 2 ? "0.000" + std::to_string(random() % 100)
+                                            : std::to_string(random() % 5) + "." + std::to_string(100 + random() % 900);
+            fields.push_back(field);
+            input += (column % 2 ? " " : "\t") + field;
+        }
+        input += "\n";
+    }
+    convert(input);
+    const std::string converted = output();
+    const auto tiny_cache = test_support::run_binary({QORVALEN_TINY_CACHE_BINARY}, {"in.txt", "tiny.txt"}, folder.path());
+    EXPECT_EQ(tiny_cache.status, 0);
+    EXPECT_TRUE(read_file(folder / "tiny.txt") == converted);
+    expect_reciprocals(converted, fields);
+}
+
+TEST_F(Conversion, FieldsAcrossTheBlocksOfTheRowMasksAreReadAsAlone)
+{
+    // The fields of a row are found by masks over blocks of 64 bytes: rows
+    // of fields from 1 to 23 bytes, apart by a blank, a tab or two of them,
+    // with LF or CR LF line ends, put block ends at every place of a field
+    // and of the bytes between fields; a field too long for the masks' last
+    // block, and the fields near the end of a read block, are found the
+    // scalar way. Each must be the reciprocal printed the long way.
+    std::mt19937_64 random(29);
+    std::vector<std::string> fields;
+    constexpr int columns = 37;
+    std::string input = numbered_header_rows(columns);
+    const char* const apart[] = {" ", "\t", "  ", "\t ", " \t"};
+    for (int row = 0; row < 3000; ++row) {
+        input += "2000 1 1 " + std::to_string(row % 24 + 2);
+        for (int column = 0; column < columns; ++column) {
+            const auto kind = random() % 8;
+            std::string field = kind == 0   ? "0"
+                                : kind == 1 ? std::to_string(random() % 7) + "." + std::to_string(random() % 100000) + "00"
+                                : kind == 2 ? "1." + std::string(random() % 20, '0') + "1"
+                                : kind == 3 ? std::to_string(1 + random() % 99) + "e-" + std::to_string(random() % 3)
+                                : kind == 4 ? "-9999"
+                                            : std::to_string(random() % 50) + "." + std::to_string(random() % 1000);
+            fields.push_back(field);
+            input += apart[random() % (row % 3 == 0 ? 1 : 5)] + field;
+        }
+        input += row % 4 == 0 ? "\r\n" : "\n";
+    }
+    convert(input);
+    expect_reciprocals(output(), fields);
 }
 
 TEST_F(Conversion, ProgressMarksFollowTheDateFields)

@@ -2,6 +2,7 @@
 // failures: messages, exit statuses and what is left on disk.
 
 #include "support.hpp"
+#include "vector/vector_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, Settings, testing::Values(
     setting_case{"ThreadsOfLeadingZeros", {"QORVALEN_THREADS=0003"}, ""},
     setting_case{"LongJunkIsShortened", {"QORVALEN_BLOCK_BYTES=" + std::string(5000, 'x')},
                  ignored("QORVALEN_BLOCK_BYTES=" + std::string(40, 'x') + "...")},
+    // The vector paths by their names alone; one the processor does not run
+    // is named and the best taken.
+    setting_case{"VectorPathSse2", {"QORVALEN_VECTOR=sse2"}, ""},
+    setting_case{"VectorPathAvx512", {"QORVALEN_VECTOR=avx512"},
+                 qorvalen::processor_runs(qorvalen::vector_path::avx512)
+                     ? ""
+                     : ignored("QORVALEN_VECTOR=avx512", "is a path this processor does not run")},
+    setting_case{"VectorPathInCapitals", {"QORVALEN_VECTOR=AVX2"},
+                 ignored("QORVALEN_VECTOR=AVX2", "is not sse2, avx2 or avx512")},
+    setting_case{"VectorPathPlain", {"QORVALEN_VECTOR=plain"},
+                 ignored("QORVALEN_VECTOR=plain", "is not sse2, avx2 or avx512")},
+    setting_case{"VectorPathBeforeABlank", {"QORVALEN_VECTOR=avx2 "},
+                 ignored("QORVALEN_VECTOR=avx2 ", "is not sse2, avx2 or avx512")},
     setting_case{"LongNumberIsShortened", {"QORVALEN_BLOCK_BYTES=" + std::string(5000, '9')},
                  above_maximum("QORVALEN_BLOCK_BYTES=" + std::string(40, '9') + "...", 1048576)}),
     [](const testing::TestParamInfo<setting_case>& param_info) { return std::string(param_info.param.name); });

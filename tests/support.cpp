@@ -1,5 +1,7 @@
 #include "support.hpp"
 
+#include "vector/vector_path.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,6 +41,16 @@ std::string compressed_formats_read()
     if (setting != nullptr && *setting != '\0')
         return setting;
     return QORVALEN_COMPRESSED_FORMATS;
+}
+
+std::string version_text()
+{
+    const char* forced = std::getenv("QORVALEN_VECTOR");
+    const std::string path = forced != nullptr && *forced != '\0'
+                                 ? forced
+                                 : std::string(qorvalen::vector_path_name(qorvalen::best_vector_path()));
+    return std::string("qorvalen ") + QORVALEN_VERSION + "\nreads compressed tables: " + compressed_formats_read() +
+           "\nwrites compressed tables: " + compressed_formats_read() + "\nprocessor path: " + path + "\n";
 }
 
 std::string as_program_says(std::string text)

@@ -37,6 +37,12 @@ bool testing_windows_program();
 // names (the test command takes them from that build's cache).
 std::string compressed_formats_read();
 
+// The text of --version of the program under test: its version, the formats
+// it reads and writes, and the processor path it takes, the one that
+// QORVALEN_VECTOR forces in the tests' environment or else this processor's
+// best.
+std::string version_text();
+
 // A message as the program under test words it: the commands it suggests
 // name qorvalen.exe on Windows, and the Windows tools in place of the POSIX
 // ones (7-Zip, tar, PowerShell).

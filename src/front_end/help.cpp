@@ -1,7 +1,8 @@
 #include "front_end/help.hpp"
 
-#include "output/compressed_output.hpp"
+#include "front_end/settings.hpp"
 #include "input/decoder.hpp"
+#include "output/compressed_output.hpp"
 
 namespace qorvalen {
 
@@ -65,6 +66,8 @@ void print_version(std::FILE* console)
     std::fputs("qorvalen " QORVALEN_VERSION "\n", console);
     std::fprintf(console, "reads compressed tables: %s\n", decodable_formats().c_str());
     std::fprintf(console, "writes compressed tables: %s\n", encodable_formats().c_str());
+    const std::string_view path = vector_path_name(choose_vector_path());
+    std::fprintf(console, "processor path: %.*s\n", static_cast<int>(path.size()), path.data());
 }
 
 } // namespace qorvalen

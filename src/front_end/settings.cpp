@@ -83,7 +83,27 @@ run_settings read_settings()
         settings.block_bytes = static_cast<std::size_t>(block_bytes);
     if (const char* level = std::getenv("QORVALEN_LEVEL"))
         settings.level = level;
+    choose_vector_path();
     return settings;
+}
+
+vector_path choose_vector_path()
+{
+    const char* name = "QORVALEN_VECTOR";
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return current_vector_path();
+    for (const vector_path path : {vector_path::sse2, vector_path::avx2, vector_path::avx512}) {
+        if (vector_path_name(path) != text)
+            continue;
+        if (processor_runs(path))
+            use_vector_path(path);
+        else
+            warn_ignored(name, text, "is a path this processor does not run");
+        return current_vector_path();
+    }
+    warn_ignored(name, text, "is not sse2, avx2 or avx512");
+    return current_vector_path();
 }
 
 int compression_level(const run_settings& settings, const char* format, const compression_levels& levels)

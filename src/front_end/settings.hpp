@@ -4,6 +4,7 @@
 #pragma once
 
 #include "output/formats/writer_parts.hpp"
+#include "vector/vector_path.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -33,11 +34,18 @@ constexpr long long max_block_bytes = 1024 * 1024;
 // processor this process may run on, at most 8), QORVALEN_CHUNK_BYTES and
 // QORVALEN_BLOCK_BYTES (settings for tests: the chunk size, which also
 // shares small tables, and the bytes of one read), each from 1 to its
-// maximum above, and QORVALEN_LEVEL. A value is digits alone, no blanks or
+// maximum above, and QORVALEN_LEVEL, and chooses the vector path (below). A value is digits alone, no blanks or
 // sign: any other text, and 0, is named in a warning on standard error and
 // ignored; a number above its maximum is named in a warning, and the
 // maximum used.
 run_settings read_settings();
+
+// Reads QORVALEN_VECTOR, a setting for tests that forces the processor's
+// vector path (sse2, avx2 or avx512), and makes the path the run's; returns
+// the path the run takes. Any other text, and a path this processor does not
+// run, is named in a warning on standard error and ignored: the run takes
+// the best path the processor runs.
+vector_path choose_vector_path();
 
 // Returns the level of an output compressed in the format named, as the
 // settings' QORVALEN_LEVEL asks; where it is not set, the format's default.

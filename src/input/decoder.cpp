@@ -87,7 +87,10 @@ std::optional<passed_over_bytes> decoder::bytes_passed_over() const
 {
     if (!passing_over_)
         return std::nullopt;
-    return passed_over_bytes{passed_over_, passed_over_to_end_, state_->tail.unit(), facts_of(format_).name};
+    return passed_over_bytes{.count = passed_over_,
+                             .to_the_end = passed_over_to_end_,
+                             .after = state_->tail.unit(),
+                             .format = facts_of(format_).name};
 }
 
 // Takes the bytes after the end of a stream until they tell what they are:

@@ -108,12 +108,6 @@ inline std::optional<platform::failure> read_failure_of(const feed& source)
         source, [](const can_fail auto& bytes) { return std::optional<platform::failure>(bytes.failure()); },
         std::nullopt);
 }
-// The system's error number of that failure, else 0.
-inline int read_error_of(const feed& source)
-{
-    const std::optional<platform::failure> failed = read_failure_of(source);
-    return failed ? failed->error : 0;
-}
 // Tells whether the feed's reader stopped at its cut rather than the end.
 inline bool at_cut_of(const feed& source)
 {

@@ -235,7 +235,7 @@ void compressed_output::compress_pieces()
             next->taken = true;
         }
         compressing_stream library;
-        const output_compression one_thread{how_.format, how_.level, 1};
+        const output_compression one_thread{.format = how_.format, .level = how_.level, .threads = 1};
         const char* error = open_stream(library, one_thread);
         if (error == nullptr) {
             next->compressed.reserve(next->plain.size() / 2);

@@ -3,6 +3,7 @@
 #include "numbers/fixed_format.hpp"
 #include "numbers/plain_number.hpp"
 #include "numbers/reciprocal_units.hpp"
+#include "rows/field_starts.hpp"
 #include "rows/findings.hpp"
 #include "rows/path_counts.hpp"
 
@@ -107,9 +108,16 @@ std::int32_t convert_fast_fields(text_input& in, text_output& out, field_cache& 
     const char* const end = ahead.end;
     char* written = out.room(static_cast<std::size_t>(run) * fast_room);
     run_paths paths;
+    field_starts starts(next, end, field_margin);
     std::int32_t done = 0;
     for (; done < run; ++done) {
-        const short_field field = short_field_at(next, end);
+        // The field after at most one tab or blank: from the masks where
+        // they found it.
+        const char* const masked = starts.after(next);
+        const bool one_apart = masked != nullptr && masked - next <= 1;
+        if (one_apart)
+            starts.take();
+        const short_field field = one_apart ? starts.short_field_at(masked) : short_field_at(next, end);
         const field_cache::entry* known = field.bytes != 0 ? cache.find(field.bytes) : nullptr;
         if (known != nullptr) {
             *written = '\t';
@@ -157,14 +165,23 @@ std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std:
 {
     next = ahead.next;
     const char* const end = ahead.end;
+    field_starts starts(next, end, field_margin);
     std::int32_t taken = 0;
     while (taken < limit) {
-        const char* field = next;
-        while (field < end && is_blank(*field))
-            ++field;
+        // The field after the blanks and tabs: where the masks found it, or
+        // else the first byte that is none.
+        const char* field = starts.after(next);
+        const bool masked = field != nullptr;
+        if (masked) {
+            starts.take();
+        } else {
+            field = next;
+            while (field < end && is_blank(*field))
+                ++field;
+        }
         if (end - field < field_margin || is_white_space(*field))
             break;
-        const short_field bytes = short_field_from(field, end);
+        const short_field bytes = masked ? starts.short_field_at(field) : short_field_from(field, end);
         if (bytes.bytes != 0 && cache.find(bytes.bytes) != nullptr)
             break;
         const char* const stop = parse_plain_decimal_digits(field, end, decimals[taken]);

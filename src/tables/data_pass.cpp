@@ -68,10 +68,10 @@ data_findings convert_with_one_thread(text_input& in, text_output& out, const da
     flush_marks_before_waiting(in, console);
     data_findings found;
     field_cache cache;
-    row_converter converter{in, out, columns, console, cache, found};
+    row_converter converter{.in = in, .out = out, .columns = columns, .console = console, .cache = cache, .found = found};
     std::optional<row_in_progress> row;
     convert_rows(converter, row);
-    found.read_error = read_error_of(in.chars().source());
+    found.read_failure = read_failure_of(in.chars().source());
     return found;
 }
 
