@@ -6,6 +6,7 @@
 #include "rows/field_starts.hpp"
 #include "rows/findings.hpp"
 #include "rows/path_counts.hpp"
+#include "vector/decimal_lanes.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -167,33 +168,63 @@ std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std:
     const char* const end = ahead.end;
     field_starts starts(next, end, field_margin);
     std::int32_t taken = 0;
-    while (taken < limit) {
-        // The field after the blanks and tabs: where the masks found it, or
-        // else the first byte that is none.
-        const char* field = starts.after(next);
-        const bool masked = field != nullptr;
-        if (masked) {
+    bool run_ends = false;
+    while (!run_ends && taken < limit) {
+        // Up to decimal_lanes fields, read at once: those the masks found one
+        // after the other (at least field_margin bytes before end, none of
+        // them white space), or else one found by its first byte that is no
+        // blank or tab after the last field's end.
+        const char* fields[decimal_lanes];
+        short_field shorts[decimal_lanes];
+        const std::int32_t batch = std::min<std::int32_t>(decimal_lanes, limit - taken);
+        std::int32_t gathered = 0;
+        for (const char* from = next; gathered < batch; ++gathered) {
+            const char* const field = starts.after(from);
+            if (field == nullptr)
+                break;
+            shorts[gathered] = starts.short_field_at(field);
+            if (shorts[gathered].bytes != 0 && cache.find(shorts[gathered].bytes) != nullptr) {
+                run_ends = true;
+                break;
+            }
             starts.take();
-        } else {
-            field = next;
+            fields[gathered] = field;
+            // The masks' next start lies past this field's end, as every
+            // field that the run goes on after ends at a blank.
+            from = field + 1;
+        }
+        if (gathered == 0 && !run_ends) {
+            const char* field = next;
             while (field < end && is_blank(*field))
                 ++field;
+            if (end - field < field_margin || is_white_space(*field))
+                break;
+            shorts[0] = short_field_from(field, end);
+            if (shorts[0].bytes != 0 && cache.find(shorts[0].bytes) != nullptr)
+                break;
+            fields[0] = field;
+            gathered = 1;
         }
-        if (end - field < field_margin || is_white_space(*field))
+        if (gathered == 0)
             break;
-        const short_field bytes = masked ? starts.short_field_at(field) : short_field_from(field, end);
-        if (bytes.bytes != 0 && cache.find(bytes.bytes) != nullptr)
-            break;
-        const char* const stop = parse_plain_decimal_digits(field, end, decimals[taken]);
-        if (stop == nullptr)
-            break;
-        keys[taken] = stop == bytes.end && is_white_space(*stop) ? bytes.bytes : 0;
-        next = stop;
-        ++taken;
-        // A field that is not followed by a blank ends the run: what comes
-        // next is read the general way.
-        if (!is_blank(*next))
-            break;
+        const char* stops[decimal_lanes];
+        read_plain_decimals(fields, gathered, end, decimals + taken, stops);
+        for (std::int32_t at = 0; at < gathered; ++at) {
+            const char* const stop = stops[at];
+            if (stop == nullptr) {
+                run_ends = true;
+                break;
+            }
+            keys[taken] = stop == shorts[at].end && is_white_space(*stop) ? shorts[at].bytes : 0;
+            next = stop;
+            ++taken;
+            // A field that is not followed by a blank ends the run: what comes
+            // next is read the general way.
+            if (!is_blank(*next)) {
+                run_ends = true;
+                break;
+            }
+        }
     }
     return taken;
 }
@@ -238,7 +269,7 @@ void write_reciprocals(const plain_decimal* decimals, const std::uint64_t* keys,
 std::int32_t convert_plain_fields(text_input& in, text_output& out, field_cache& cache, std::int32_t count)
 {
     std::uint64_t keys[max_run]; // short fields read whole, to keep in the cache
-    plain_decimal decimals[max_run];
+    plain_decimal decimals[max_run + decimal_lanes]; // the reads fill whole batches
     const char* next = nullptr;
     const std::int32_t taken =
         read_plain_fields(in.chars().ahead(), cache, std::min(count, max_run), keys, decimals, next);
