@@ -5,10 +5,8 @@
 #include "rows/field_starts.hpp"
 #include "rows/findings.hpp"
 #include "rows/path_counts.hpp"
-#include "vector/units_batches.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace qorvalen {
@@ -225,96 +223,37 @@ std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std:
     return taken;
 }
 
-// What write_reciprocals works out for each field of a run: the units
-// where the integer division decides them, else the value and its
-// reciprocal. The units have room for a batch's eight past the run.
-struct run_reciprocals {
-    std::uint64_t units[max_run + units_batch_size];
-    bool divided[max_run];
-    double values[max_run];
-    double reciprocals[max_run];
-};
-
-// Writes a tab and what the field at becomes, one field alone, and keeps
-// its text in the cache when it has a key.
-[[gnu::always_inline]] inline char* write_field(const run_reciprocals& run, const std::uint64_t* keys,
-                                                std::int32_t at, std::int32_t taken, char* written,
-                                                text_output& out, field_cache& cache, run_paths& paths)
-{
-    char* text = nullptr;
-    if (run.divided[at])
-        written = write_reciprocal_units(run.units[at], written, text, paths);
-    else
-        written = write_reciprocal(run.values[at], run.reciprocals[at], written,
-                                   static_cast<std::size_t>(taken - at - 1) * fast_room, out, text, paths);
-    if (keys[at] != 0)
-        cache.store(keys[at], text, static_cast<std::size_t>(written - text));
-    return written;
-}
-
-// Writes the fields of a run up to eight at once, those that print 0
-// among them (marked by a mask, not sent apart); a field the batches
-// cannot take (units of 1000 and more, or not decided by the division)
-// goes the long way alone, and they go on after it.
-char* write_in_batches(run_reciprocals& run, const std::uint64_t* keys, std::int32_t taken, char* written,
-                       text_output& out, field_cache& cache, run_paths& paths)
-{
-    std::uint64_t zeros = 0;
-    std::uint64_t long_way = 0;
-    for (std::int32_t at = 0; at < taken; ++at) {
-        const bool zero = !run.divided[at] && !(run.values[at] > 0.0);
-        zeros |= std::uint64_t{zero} << at;
-        long_way |= std::uint64_t{!zero && !(run.divided[at] && run.units[at] < batch_units_limit)} << at;
-        if (!run.divided[at])
-            run.units[at] = 0;
-    }
-    std::fill(run.units + taken, run.units + taken + units_batch_size, 0);
-    for (std::int32_t at = 0; at < taken;) {
-        const int lanes = std::min({taken - at, units_batch_size, std::countr_zero(long_way >> at)});
-        if (lanes == 0) {
-            written = write_field(run, keys, at, taken, written, out, cache, paths);
-            ++at;
-            continue;
-        }
-        char* ends[units_batch_size];
-        const auto lane_zeros = static_cast<std::uint32_t>(zeros >> at) & ((1U << lanes) - 1);
-        write_units_batch(run.units + at, lane_zeros, lanes, written, ends);
-        for (int lane = 0; lane < lanes; ++lane, ++at) {
-            char* const text = written + 1;
-            written = ends[lane];
-            if (keys[at] != 0)
-                cache.store(keys[at], text, static_cast<std::size_t>(written - text));
-        }
-        paths.zeros += std::popcount(lane_zeros);
-        paths.divided += lanes - std::popcount(lane_zeros);
-    }
-    return written;
-}
-
 // Writes what the taken decimals become, a tab before each, and keeps the
 // texts of those with a key in the cache.
 void write_reciprocals(const plain_decimal* decimals, const std::uint64_t* keys, std::int32_t taken,
                        text_output& out, field_cache& cache)
 {
-    // The units or the reciprocals, each apart from the others.
-    run_reciprocals run;
+    // The units where the integer division decides them, else the values
+    // and their reciprocals, each apart from the others.
+    std::uint64_t units[max_run];
+    bool divided[max_run];
+    double values[max_run];
+    double reciprocals[max_run];
     for (std::int32_t at = 0; at < taken; ++at) {
-        run.divided[at] = reciprocal_units(decimals[at], run.units[at]);
-        if (!run.divided[at]) {
-            run.values[at] = plain_decimal_value(decimals[at]);
-            run.reciprocals[at] = 1.0 / (run.values[at] > 0.0 ? run.values[at] : 1.0);
+        divided[at] = reciprocal_units(decimals[at], units[at]);
+        if (!divided[at]) {
+            values[at] = plain_decimal_value(decimals[at]);
+            reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
         }
     }
 
-    // The texts: in batches where the processor's path has them, else one
-    // at a time.
+    // The texts.
     char* written = out.room(static_cast<std::size_t>(taken) * fast_room);
     run_paths paths;
-    if (units_batch_lanes() != 0) {
-        written = write_in_batches(run, keys, taken, written, out, cache, paths);
-    } else {
-        for (std::int32_t at = 0; at < taken; ++at)
-            written = write_field(run, keys, at, taken, written, out, cache, paths);
+    for (std::int32_t at = 0; at < taken; ++at) {
+        char* text = nullptr;
+        if (divided[at])
+            written = write_reciprocal_units(units[at], written, text, paths);
+        else
+            written = write_reciprocal(values[at], reciprocals[at], written,
+                                       static_cast<std::size_t>(taken - at - 1) * fast_room, out, text, paths);
+        if (keys[at] != 0)
+            cache.store(keys[at], text, static_cast<std::size_t>(written - text));
     }
     out.wrote(written);
     count_printed(paths, taken);
