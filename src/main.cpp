@@ -25,12 +25,7 @@ using namespace qorvalen;
 // How the data pass shares its work, as the settings ask.
 worker_pool pool_of(const run_settings& settings)
 {
-    worker_pool pool{.threads = settings.threads};
-    if (settings.chunk_bytes) {
-        pool.chunk_bytes = *settings.chunk_bytes;
-        pool.chunk_bytes_set = true;
-    }
-    return pool;
+    return {.threads = settings.threads, .chunk_bytes = settings.chunk_bytes};
 }
 
 // Runs the tool on a command line, the table converted when nothing fails,

@@ -80,6 +80,9 @@ TEST_F(Console, HelpAndVersion)
 TEST_F(Console, AVectorPathTheProcessorDoesNotRunIsNamedAndNotTaken)
 {
     SKIP_FOR_WINDOWS_PROGRAM("valgrind");
+#ifdef QORVALEN_SANITIZED
+    GTEST_SKIP() << "valgrind does not run a program built with the sanitizers";
+#endif
     if (run_shell("command -v valgrind", folder.path()).status != 0)
         GTEST_SKIP() << "valgrind is not installed";
     write_file(folder / "in.txt", hourly_table(2));

@@ -1,4 +1,5 @@
 #include "numbers/fixed_format.hpp"
+#include "numbers/plain_number.hpp"
 #include "input/text_input.hpp"
 #include "output/text_output.hpp"
 #include "rows/data_rows.hpp"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -132,14 +134,15 @@ TEST(PlainFields, ReciprocalsOnRoundingBoundariesAreTheValuesReciprocals)
     }
 }
 
-// The plain decimals whose reciprocal the integer division 10^(k + 5) / D
-// decides, at each of its edges: exact ties of the fifth decimal, where D
-// divides 2 * 10^(k + 5) but not 10^(k + 5) and the double must decide, and
+// The plain decimals whose reciprocal the division 10^(k + 5) / D decides
+// (always but for ties, up to 10 decimals), at each of its edges: exact ties
+// of the fifth decimal, where D divides 2 * 10^(k + 5) but not 10^(k + 5)
+// and the double must decide, and
 // the digits one and two either side; k from 0 to 10, and 11, past the
 // bound, up to 2^53 - 1 digits (2^53 is the general read's); leading zeros,
 // the largest reciprocals, seven decimals padded with zeros, exponents that
 // make the same powers, and random digits at every k.
-TEST(PlainFields, ReciprocalsByTheIntegerDivisionAreTheValuesReciprocals)
+TEST(PlainFields, ReciprocalsByTheDivisionAreTheValuesReciprocals)
 {
     std::mt19937_64 random(25);
     std::vector<std::string> fields;
@@ -168,6 +171,50 @@ TEST(PlainFields, ReciprocalsByTheIntegerDivisionAreTheValuesReciprocals)
     fields.insert(fields.end(), {"0000.5", "000123", "00.0000000001", "0.0000000001", "0.00000000001", "0.0000000003",
                                  "0.1250000", "2.5000000", "0.0000320", "12.0000000", "0.0000000", "+0.125", "-0.125",
                                  "5e-3", "16E-10", "16e-11", "3e0", "3e1", "0.000032e0", "1.", "1.e-2"});
+    for (std::size_t first = 0; first < fields.size(); first += 1000) {
+        const std::vector<std::string> some(fields.begin() + static_cast<std::ptrdiff_t>(first),
+                                            fields.begin() + static_cast<std::ptrdiff_t>(std::min(first + 1000, fields.size())));
+        ASSERT_EQ(convert_fast(some), expected_text(some)) << "from " << some.front();
+    }
+}
+
+// The decimals next to a tie of the fifth decimal that the division leaves
+// or decides at its bound, through both fast ways: digits either side of
+// 2 * 10^(5 - p) / m for an odd m at every power from 10^-17 to 10^5,
+// written with one digit before the point and an exponent; the doubles
+// nearest 10^5 / (n + 1/2) and three either side, as their shortest texts;
+// and those found at the bound by name.
+TEST(PlainFields, ReciprocalsNextToTiesAtEveryPowerAreTheValuesReciprocals)
+{
+    std::mt19937_64 random(31);
+    std::uniform_real_distribution<double> log_halves(std::log(3.0), std::log(1e15));
+    std::vector<std::string> fields = {"5714.285714285715", "5714.285714285714", "5405.405405405406",
+                                       "716.8458781362008", "5.308278259946387", "0.65937616421104",
+                                       "976833895745449e-16", "59788608e-16", "64", "40000", "2e5", "3e5", "1e5"};
+    for (int field = 0; field < 20000; ++field) {
+        const int power = 5 - static_cast<int>(random() % 23);
+        const double halves = static_cast<double>(static_cast<std::uint64_t>(std::exp(log_halves(random))) | 1);
+        const auto digits = static_cast<std::uint64_t>(2 * std::pow(10.0, 5 - power) / halves) + random() % 2;
+        const std::string text = std::to_string(digits);
+        if (digits == 0 || digits >= max_plain_digits || text.size() > 16)
+            continue;
+        const int exponent = power + static_cast<int>(text.size()) - 1;
+        fields.push_back(text.substr(0, 1) + "." + text.substr(1) + "e" + std::to_string(exponent));
+    }
+    for (int unit = 0; unit < 3000; ++unit) {
+        double value = 1e5 / (unit + 0.5);
+        for (int step = 0; step < 3; ++step)
+            value = std::nextafter(value, 0.0);
+        for (int step = -3; step <= 3; ++step, value = std::nextafter(value, 1e300)) {
+            // The shortest text, when the plain read takes it (17 digits from
+            // 2^53 on are the general read's).
+            char text[32 + plain_decimal_window] = {};
+            const char* const end = std::to_chars(text, text + 32, value).ptr;
+            plain_decimal decimal;
+            if (parse_plain_decimal_digits(text, text + sizeof text, decimal) != nullptr)
+                fields.emplace_back(static_cast<const char*>(text), end);
+        }
+    }
     for (std::size_t first = 0; first < fields.size(); first += 1000) {
         const std::vector<std::string> some(fields.begin() + static_cast<std::ptrdiff_t>(first),
                                             fields.begin() + static_cast<std::ptrdiff_t>(std::min(first + 1000, fields.size())));

@@ -23,8 +23,12 @@ struct bzip2_format {
         .decompress_on_windows = {"7z x -so", "7z x -si -so -tbzip2"},
         .tar_extract = {"tar -xOjf", "tar -xOjf -"},
         .magic = {magic, {}},
-        .tail = {"stream", {{"BZh1", "BZh9"}, {}}, zero_bytes::no_padding, true},
-        .writing = {"bz2", {1, 9, 9}, "bzip2", "7z a -tbzip2", 1024 * 1024},
+        .tail = {.word = "stream", .marks = {{"BZh1", "BZh9"}, {}}, .zeros = zero_bytes::no_padding, .warns = true},
+        .writing = {.suffix = "bz2",
+                     .levels = {.least = 1, .most = 9, .by_default = 9},
+                     .compress = "bzip2",
+                     .compress_on_windows = "7z a -tbzip2",
+                     .piece_bytes = 1024 * 1024},
     };
 
     // Decoding, when this build has libbz2 (has_library).
@@ -49,7 +53,9 @@ struct bzip2_format {
         b.next_out = out;
         b.avail_out = unsigned_count(room);
         const int status = BZ2_bzDecompress(&b);
-        library_step done{unsigned_count(size) - b.avail_in, unsigned_count(room) - b.avail_out, status == BZ_STREAM_END};
+        library_step done{.consumed = unsigned_count(size) - b.avail_in,
+                          .produced = unsigned_count(room) - b.avail_out,
+                          .stream_ended = status == BZ_STREAM_END};
         if (status == BZ_DATA_ERROR)
             done.error = "data integrity (CRC) error in the data";
         else if (status == BZ_DATA_ERROR_MAGIC)

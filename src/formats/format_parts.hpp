@@ -110,6 +110,10 @@ struct compressed_format {
     }
 };
 
+// What a call into a format's library gives when it did not fail, in
+// place of its words.
+inline constexpr const char* no_failure = nullptr;
+
 // What one call into a format's library did.
 struct library_step {
     std::size_t consumed = 0;    // compressed bytes taken

@@ -22,8 +22,12 @@ struct gzip_format {
         .decompress_on_windows = {"7z x -so", "7z x -si -so -tgzip"},
         .tar_extract = {"tar -xOzf", "tar -xOzf -"},
         .magic = {magic, {}},
-        .tail = {"member", {magic, {}}, zero_bytes::padding_to_end, true},
-        .writing = {"gz", {1, 9, 6}, "gzip", "7z a -tgzip", 1024 * 1024},
+        .tail = {.word = "member", .marks = {magic, {}}, .zeros = zero_bytes::padding_to_end, .warns = true},
+        .writing = {.suffix = "gz",
+                     .levels = {.least = 1, .most = 9, .by_default = 6},
+                     .compress = "gzip",
+                     .compress_on_windows = "7z a -tgzip",
+                     .piece_bytes = 1024 * 1024},
     };
 
     // Decoding, when this build has zlib (has_library).
@@ -47,7 +51,9 @@ struct gzip_format {
         z.next_out = reinterpret_cast<Bytef*>(out);
         z.avail_out = unsigned_count(room);
         const int status = inflate(&z, Z_NO_FLUSH);
-        library_step done{unsigned_count(size) - z.avail_in, unsigned_count(room) - z.avail_out, status == Z_STREAM_END};
+        library_step done{.consumed = unsigned_count(size) - z.avail_in,
+                          .produced = unsigned_count(room) - z.avail_out,
+                          .stream_ended = status == Z_STREAM_END};
         if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR)
             done.error = z.msg != nullptr ? z.msg : "the data is damaged";
         return done;

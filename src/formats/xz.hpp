@@ -24,7 +24,7 @@ inline library_step lzma_step(lzma_stream& x, const char* in, std::size_t size, 
     x.next_out = reinterpret_cast<std::uint8_t*>(out);
     x.avail_out = room;
     status = lzma_code(&x, last ? LZMA_FINISH : LZMA_RUN);
-    return {size - x.avail_in, room - x.avail_out, status == LZMA_STREAM_END};
+    return {.consumed = size - x.avail_in, .produced = room - x.avail_out, .stream_ended = status == LZMA_STREAM_END};
 }
 #endif
 
@@ -38,8 +38,12 @@ struct xz_format {
         .decompress_on_windows = {"7z x -so", "7z x -si -so -txz"},
         .tar_extract = {"tar -xOJf", "tar -xOJf -"},
         .magic = {magic, {}},
-        .tail = {"stream", {magic, {}}, zero_bytes::padding_in_fours, false},
-        .writing = {"xz", {0, 9, 6}, "xz", "7z a -txz", 0},
+        .tail = {.word = "stream", .marks = {magic, {}}, .zeros = zero_bytes::padding_in_fours, .warns = false},
+        .writing = {.suffix = "xz",
+                     .levels = {.least = 0, .most = 9, .by_default = 6},
+                     .compress = "xz",
+                     .compress_on_windows = "7z a -txz",
+                     .piece_bytes = 0},
     };
 
     // Decoding, when this build has liblzma (has_library).

@@ -24,8 +24,12 @@ struct zstd_format {
         .decompress_on_windows = {"7z x -so", nullptr},
         .tar_extract = {"tar --zstd -xOf", "tar --zstd -xOf -"},
         .magic = {magic, skippable_frame},
-        .tail = {"frame", {magic, skippable_frame}, zero_bytes::no_padding, false},
-        .writing = {"zst", {1, 19, 3}, "zstd --rm -q", nullptr, 0},
+        .tail = {.word = "frame", .marks = {magic, skippable_frame}, .zeros = zero_bytes::no_padding, .warns = false},
+        .writing = {.suffix = "zst",
+                     .levels = {.least = 1, .most = 19, .by_default = 3},
+                     .compress = "zstd --rm -q",
+                     .compress_on_windows = nullptr,
+                     .piece_bytes = 0},
     };
 
     // Decoding, when this build has libzstd (has_library).
@@ -47,9 +51,14 @@ struct zstd_format {
         ZSTD_outBuffer output{out, room, 0};
         const std::size_t status = ZSTD_decompressStream(z, &output, &input);
         if (ZSTD_isError(status))
-            return {input.pos, output.pos, false, ZSTD_getErrorName(status)};
+            return {.consumed = input.pos,
+                    .produced = output.pos,
+                    .stream_ended = false,
+                    .error = ZSTD_getErrorName(status)};
         // 0: a frame ended, and all of it is written.
-        return {input.pos, output.pos, status == 0 && (input.pos > 0 || output.pos > 0)};
+        return {.consumed = input.pos,
+                .produced = output.pos,
+                .stream_ended = status == 0 && (input.pos > 0 || output.pos > 0)};
     }
     void end() noexcept { ZSTD_freeDStream(z); }
 #endif

@@ -32,11 +32,12 @@ void print_path_counts()
         return;
     const auto count = [](value_path path) { return static_cast<long long>(values_counted(path)); };
     std::fprintf(stderr,
-                 "qorvalen: paths: %lld by the cache, %lld by the plain read, %lld by the general read; "
-                 "%lld printed by the integer division, %lld the fast way, %lld the exact way, %lld written as 0\n",
-                 count(value_path::cache), count(value_path::plain_read), count(value_path::general_read),
-                 count(value_path::printed_by_division), count(value_path::printed_fast),
-                 count(value_path::printed_exactly), count(value_path::written_as_zero));
+                 "%.*spaths: %lld by the cache, %lld by the plain read, %lld by the general read; "
+                 "%lld printed by the division, %lld the fast way, %lld the exact way, %lld written as 0\n",
+                 static_cast<int>(tool_prefix.size()), tool_prefix.data(), count(value_path::cache),
+                 count(value_path::plain_read), count(value_path::general_read), count(value_path::printed_by_division),
+                 count(value_path::printed_fast), count(value_path::printed_exactly),
+                 count(value_path::written_as_zero));
 }
 
 } // namespace qorvalen

@@ -31,8 +31,10 @@ std::optional<platform::failure> close_input(run_state& run, const header_findin
             tail.text)
             past_end = tail;
     std::optional<platform::failure> failed = input_read_failure(run);
-    if (!failed && data.read_error != 0)
-        failed = platform::failure{.step = "read", .file = input_name(run), .error = data.read_error, .words = {}};
+    if (!failed && data.read_failure) {
+        failed = data.read_failure;
+        failed->file = input_name(run);
+    }
     found = {.input_name = input_name(run),
              .headrows = run.headrows,
              .column_count = run.column_count,

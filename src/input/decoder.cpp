@@ -1,11 +1,10 @@
 #include "input/decoder.hpp"
 
+#include "formats/ask_if_able.hpp"
 #include "formats/format_list.hpp"
 #include "input/stream_tail.hpp"
 
 #include <cstdint>
-#include <type_traits>
-#include <variant>
 
 namespace qorvalen {
 
@@ -14,21 +13,6 @@ namespace {
 const compressed_format& facts_of(compression format) noexcept
 {
     return all_compressions[format.place()].facts;
-}
-
-// Calls into the library of the stream's format. A format whose library
-// this build lacks is never decoded (can_decode), so it is never called.
-template <typename Result, typename Call>
-Result call_library(compressed_stream& stream, Call call)
-{
-    return std::visit(
-        [&call](auto& format) {
-            if constexpr (has_library<std::remove_reference_t<decltype(format)>>)
-                return Result(call(format));
-            else
-                return Result();
-        },
-        stream);
 }
 
 } // namespace
@@ -56,13 +40,13 @@ std::string decodable_formats()
 
 decoder::decoder(compression format) : format_(format), state_(std::make_unique<state>(format))
 {
-    if (const char* failure = call_library<const char*>(state_->library, [](auto& f) { return f.open(); }))
+    if (const char* failure = ask_if_able(state_->library, [](has_library auto& f) { return f.open(); }, no_failure))
         error_ = failure;
 }
 
 decoder::~decoder()
 {
-    call_library<void>(state_->library, [](auto& f) { f.end(); });
+    ask_if_able(state_->library, [](has_library auto& f) { f.end(); });
 }
 
 decode_step decoder::step(const char* in, std::size_t size, char* out, std::size_t room, bool last)
@@ -87,7 +71,10 @@ std::optional<passed_over_bytes> decoder::bytes_passed_over() const
 {
     if (!passing_over_)
         return std::nullopt;
-    return passed_over_bytes{passed_over_, passed_over_to_end_, state_->tail.unit(), facts_of(format_).name};
+    return passed_over_bytes{.count = passed_over_,
+                             .to_the_end = passed_over_to_end_,
+                             .after = state_->tail.unit(),
+                             .format = facts_of(format_).name};
 }
 
 // Takes the bytes after the end of a stream until they tell what they are:
@@ -131,7 +118,7 @@ decode_step decoder::after_stream(const char* in, std::size_t size, char* out, s
 void decoder::start_next_stream()
 {
     at_stream_end_ = false;
-    if (const char* failure = call_library<const char*>(state_->library, [](auto& f) { return f.next_stream(); }))
+    if (const char* failure = ask_if_able(state_->library, [](has_library auto& f) { return f.next_stream(); }, no_failure))
         error_ = failure;
 }
 
@@ -140,8 +127,8 @@ decode_step decoder::decode(const char* in, std::size_t size, char* out, std::si
 {
     if (!error_.empty())
         return {};
-    const library_step done = call_library<library_step>(
-        state_->library, [&](auto& f) { return f.step(in, size, out, room, last); });
+    const library_step done = ask_if_able(
+        state_->library, [&](has_library auto& f) { return f.step(in, size, out, room, last); }, library_step{});
     if (done.error != nullptr) {
         error_ = done.error;
     } else if (done.stream_ended) {

@@ -3,6 +3,7 @@
 // sources of bytes too.
 #pragma once
 
+#include "formats/ask_if_able.hpp"
 #include "input/decompressed_feed.hpp"
 #include "input/feed_read.hpp"
 #include "input/file_feed.hpp"
@@ -85,34 +86,12 @@ constexpr bool all_byte_feeds(const std::variant<types...>*) noexcept
 }
 static_assert(all_byte_feeds(static_cast<const feed*>(nullptr)), "every feed keeps the contract above");
 
-// Asks the feed held what only feeds of a capability can tell: ask takes
-// those feeds alone (its parameter constrained by the capability's
-// concept); any other gives otherwise.
-template <typename answer, typename any_feed, typename asking>
-answer ask_if_able(any_feed& source, asking ask, answer otherwise)
-{
-    return std::visit(
-        [&](auto& bytes) -> answer {
-            if constexpr (std::is_invocable_v<asking&, decltype(bytes)>)
-                return ask(bytes);
-            else
-                return otherwise;
-        },
-        source);
-}
-
 // The failure a read of the feed gave, or none.
 inline std::optional<platform::failure> read_failure_of(const feed& source)
 {
     return ask_if_able<std::optional<platform::failure>>(
         source, [](const can_fail auto& bytes) { return std::optional<platform::failure>(bytes.failure()); },
         std::nullopt);
-}
-// The system's error number of that failure, else 0.
-inline int read_error_of(const feed& source)
-{
-    const std::optional<platform::failure> failed = read_failure_of(source);
-    return failed ? failed->error : 0;
 }
 // Tells whether the feed's reader stopped at its cut rather than the end.
 inline bool at_cut_of(const feed& source)

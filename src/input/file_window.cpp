@@ -11,9 +11,14 @@ namespace qorvalen {
 namespace {
 
 // A stretch is mapped for this many showings after the one that asks, and
-// at most these bytes past it: its pages count in the run's memory.
-constexpr std::int64_t showings_mapped = 3;
-constexpr std::int64_t most_mapped_ahead = 768 * 1024;
+// at most these bytes past it, as far as the file is read already: its
+// pages count in the run's memory, and a small file needs few. Each
+// mapping costs the system a call and its pages one at a time, but the
+// 2 MiB pieces of a file that the system keeps whole map as one page each,
+// which only a stretch over several of them can hold.
+constexpr std::int64_t showings_mapped = 32;
+constexpr std::int64_t least_mapped_ahead = 768 * 1024;
+constexpr std::int64_t most_mapped_ahead = 8 * 1024 * 1024;
 
 } // namespace
 
@@ -74,7 +79,8 @@ platform::result<std::int64_t> file_window::show(int descriptor, std::int64_t fr
             return *lost;
         const auto granularity = static_cast<std::int64_t>(platform::map_granularity());
         const std::int64_t map_from = from / granularity * granularity;
-        const std::int64_t ahead = to + std::min(showings_mapped * (to - next), most_mapped_ahead) + pad;
+        const std::int64_t most_ahead = std::clamp(from, least_mapped_ahead, most_mapped_ahead);
+        const std::int64_t ahead = to + std::min(showings_mapped * (to - next), most_ahead) + pad;
         const std::int64_t map_to = std::min(std::max(needed, round_up(ahead, page)), file_end);
         if (map_to <= map_from)
             return std::int64_t{-1};

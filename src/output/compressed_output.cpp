@@ -1,11 +1,10 @@
 #include "output/compressed_output.hpp"
 
+#include "formats/ask_if_able.hpp"
 #include "output/formats/writer_list.hpp"
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace qorvalen {
 
@@ -14,34 +13,17 @@ namespace {
 // The room one step of a library is given to write into.
 constexpr std::size_t step_room = 256 * 1024;
 
-// Calls into the library of the stream's format. A format whose library
-// this build lacks is never written (can_encode), so it is never called.
-template <typename Result, typename Call>
-Result call_encoder(compressing_stream& stream, Call call)
-{
-    return std::visit(
-        [&call](auto& writer) {
-            if constexpr (has_encoder<std::remove_reference_t<decltype(writer)>>)
-                return Result(call(writer));
-            else
-                return Result();
-        },
-        stream);
-}
-
 // Starts a stream of the format at a level, on the library's threads given.
 const char* open_stream(compressing_stream& stream, const output_compression& how)
 {
     choose_format(stream, how.format.place());
-    return call_encoder<const char*>(stream, [&how](auto& writer) { return writer.open(how.level, how.threads); });
+    return ask_if_able(
+        stream, [&how](has_encoder auto& writer) { return writer.open(how.level, how.threads); }, no_failure);
 }
 
 void end_stream(compressing_stream& stream)
 {
-    call_encoder<int>(stream, [](auto& writer) {
-        writer.end();
-        return 0;
-    });
+    ask_if_able(stream, [](has_encoder auto& writer) { writer.end(); });
 }
 
 // Encodes the plain bytes onto the end of out; with last, to the end of the
@@ -51,9 +33,12 @@ const char* encode(compressing_stream& stream, std::string_view plain, bool last
     for (;;) {
         const std::size_t used = out.size();
         out.resize(used + step_room);
-        const library_step done = call_encoder<library_step>(stream, [&](auto& writer) {
-            return writer.step(plain.data(), plain.size(), out.data() + used, step_room, last);
-        });
+        const library_step done = ask_if_able(
+            stream,
+            [&](has_encoder auto& writer) {
+                return writer.step(plain.data(), plain.size(), out.data() + used, step_room, last);
+            },
+            library_step{});
         out.resize(used + done.produced);
         plain.remove_prefix(done.consumed);
         if (done.error != nullptr)
@@ -235,7 +220,7 @@ void compressed_output::compress_pieces()
             next->taken = true;
         }
         compressing_stream library;
-        const output_compression one_thread{how_.format, how_.level, 1};
+        const output_compression one_thread{.format = how_.format, .level = how_.level, .threads = 1};
         const char* error = open_stream(library, one_thread);
         if (error == nullptr) {
             next->compressed.reserve(next->plain.size() / 2);

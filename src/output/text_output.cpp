@@ -11,6 +11,11 @@ namespace qorvalen {
 
 namespace {
 
+// A file is written a MiB at a time: the system then copies into and
+// sends on to the disk larger pieces of the file, at less cost a byte;
+// 4 MiB, which the processor's caches no longer hold, costs more. Text kept
+// in memory starts smaller, as every thread keeps some.
+constexpr std::size_t file_block_size = 1024 * 1024;
 constexpr std::size_t block_size = 256 * 1024;
 // How much is written before it is sent on to the disk: the writing of the
 // file then goes on beside the conversion, rather than all at its end.
@@ -25,7 +30,7 @@ void text_output::start(int descriptor, bool flushed_at_end)
 {
     file_ = descriptor;
     sent_on_ = flushed_at_end;
-    buffer_.resize(block_size);
+    buffer_.resize(file_block_size);
 }
 
 void text_output::compress(const output_compression& how)

@@ -75,10 +75,11 @@ void convert_lines(chunk& current, feed& lines, std::size_t block_size, const da
     in.open(lines, block_size, 1);
     skip_to_likely_row_start(in);
     current.first_row = in.chars().chars_taken();
-    const progress_console console{nullptr, false, &current.marks};
-    row_converter converter{in, current.out, columns, console, cache, current.found};
+    const progress_console console{.stream = nullptr, .live = false, .kept = &current.marks};
+    row_converter converter{
+        .in = in, .out = current.out, .columns = columns, .console = console, .cache = cache, .found = current.found};
     current.how = convert_rows(converter, current.row, max_chunk_output);
-    current.found.read_error = read_error_of(lines);
+    current.found.read_failure = read_failure_of(lines);
     current.line_ends = in.line_number() - 1;
 }
 

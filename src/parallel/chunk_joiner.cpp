@@ -147,8 +147,8 @@ private:
             line_ = reader.line_number();
             return joining::at_chunk_start; // the next chunk begins with a row
         default:
-            if (work_.found().read_error == 0)
-                work_.found().read_error = read_error_of(reader.chars().source());
+            if (!work_.found().read_failure)
+                work_.found().read_failure = read_failure_of(reader.chars().source());
             return joining::ended;
         }
     }

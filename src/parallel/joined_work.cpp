@@ -33,7 +33,13 @@ row_converter joined_work::converter_of(text_input& in)
 {
     if (!cache_)
         cache_.emplace();
-    return row_converter{in, out_, columns_, console_, *cache_, found_, last_flush_};
+    return row_converter{.in = in,
+                         .out = out_,
+                         .columns = columns_,
+                         .console = console_,
+                         .cache = *cache_,
+                         .found = found_,
+                         .last_flush = last_flush_};
 }
 
 } // namespace qorvalen

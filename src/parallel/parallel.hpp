@@ -8,14 +8,18 @@
 #include "output/text_output.hpp"
 
 #include <cstddef>
+#include <optional>
 
 namespace qorvalen {
 
+// The bytes of the input whose lines make a chunk, unless a test sets them.
+constexpr std::size_t default_chunk_bytes = 512 * 1024;
+
 // How the data pass shares its work.
 struct worker_pool {
-    int threads = 1;                      // converting threads, besides the one joining their work
-    std::size_t chunk_bytes = 512 * 1024; // the bytes of the input whose lines make a chunk
-    bool chunk_bytes_set = false;         // shares tables of any size (a setting for tests)
+    int threads = 1; // converting threads, besides the one joining their work
+    // The chunk size a test sets, which also shares tables of any size.
+    std::optional<std::size_t> chunk_bytes;
 };
 
 // Converts the data rows that in reads, from the start of the line in

@@ -22,7 +22,7 @@ bool stretch_chunks::open_lines(chunk& current, std::optional<part>& lines) cons
     const std::int64_t from = stretch_start(current.index);
     const platform::result<line_start> start = first_line_start(descriptor_, from, from + size_, block_size_);
     if (!start)
-        current.found.read_error = start.failed().error;
+        current.found.read_failure = start.failed();
     current.begin = start ? start->offset : -1;
     if (current.begin < 0) {
         current.how = !start || start->file_ended ? rows_end::input_ended : rows_end::at_cut;

@@ -62,11 +62,17 @@ struct failure {
         }
     }
 };
+// The failure of a step on a file, for the system's error number error:
+// how the calls build theirs where they refuse a file themselves.
+inline failure failure_of(const char* step, std::string file, int error)
+{
+    return {.step = step, .file = std::move(file), .error = error, .words = {}};
+}
 // The failure of the call just made, as errno tells it: how the calls
 // build theirs.
 inline failure failure_of(const char* step, std::string file)
 {
-    return {step, std::move(file), errno, {}};
+    return failure_of(step, std::move(file), errno);
 }
 // The failure of a step for want of memory, in the system's words.
 inline failure failure_for_want_of_memory(const char* step)

@@ -107,7 +107,7 @@ result<int> open_for_reading(const std::string& path)
     struct stat status {};
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
         ::close(descriptor);
-        return failure{"open", path, EISDIR, {}};
+        return failure_of("open", path, EISDIR);
     }
     return descriptor;
 }
@@ -187,6 +187,25 @@ void cover_lost_pages() noexcept
     sigaction(SIGBUS, &action, nullptr);
 }
 
+// Whether the system lacks the call that asks for a stretch's pages after
+// it was mapped; then they are asked for as it is mapped.
+std::atomic<bool> no_populate_call{false};
+
+// Asks for the pages of a stretch just mapped in one call rather than a
+// fault each. Large pages first: the pages the file reads from the disk
+// then come in 2 MiB pieces, which a stretch over them maps as one page.
+void populate_shown(void* start, std::size_t size) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    madvise(start, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_READ
+    if (madvise(start, size, MADV_POPULATE_READ) == 0 || errno != EINVAL)
+        return;
+#endif
+    no_populate_call.store(true);
+}
+
 } // namespace
 
 result<const char*> map_file(int descriptor, std::int64_t offset, std::size_t size) noexcept
@@ -202,14 +221,17 @@ result<const char*> map_file(int descriptor, std::int64_t offset, std::size_t si
             break;
         }
     if (slot == nullptr)
-        return failure{"read", {}, ENOMEM, {}};
-    // Its pages are asked for in one call rather than one fault each.
-    void* start = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, descriptor, static_cast<off_t>(offset));
+        return failure_of("read", {}, ENOMEM);
+    const bool populated = no_populate_call.load();
+    void* start = mmap(nullptr, size, PROT_READ, MAP_SHARED | (populated ? MAP_POPULATE : 0), descriptor,
+                       static_cast<off_t>(offset));
     if (start == MAP_FAILED) {
         const failure failed = failure_of("read", {});
         slot->start.store(0);
         return failed;
     }
+    if (!populated)
+        populate_shown(start, size);
     slot->size.store(size);
     slot->start.store(reinterpret_cast<std::uintptr_t>(start));
 #ifdef QORVALEN_FAULT_INJECTION
@@ -299,7 +321,7 @@ result<std::string> follow_links(const std::string& path)
     // As many links as the system follows in one path.
     constexpr int max_links = 40;
     if (path.empty())
-        return failure{"open", path, ENOENT, {}};
+        return failure_of("open", path, ENOENT);
     std::string target = path;
     std::string link; // the link whose text gave target
     for (int hop = 0;; ++hop) {
@@ -315,7 +337,7 @@ result<std::string> follow_links(const std::string& path)
         if (!S_ISLNK(status.st_mode))
             return target; // the file itself
         if (hop == max_links)
-            return failure{"open", path, ELOOP, {}};
+            return failure_of("open", path, ELOOP);
         std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + PATH_MAX);
         const ssize_t length = readlink(target.c_str(), text.data(), text.size());
         if (length < 0)
@@ -431,7 +453,7 @@ std::optional<failure> name_fits_folder(const std::string& path)
 {
     if (file_name_of(path).size() <= longest_name_in(folder_of(path)))
         return std::nullopt;
-    return failure{"open", path, ENAMETOOLONG, {}};
+    return failure_of("open", path, ENAMETOOLONG);
 }
 
 result<int> create_file_beside(const std::string& path, const std::string& name_start, bool replaces,
@@ -469,7 +491,7 @@ result<int> create_file_beside(const std::string& path, const std::string& name_
         if (errno != EEXIST)
             return failure_of("open", path);
     }
-    return failure{"open", path, EEXIST, {}};
+    return failure_of("open", path, EEXIST);
 }
 
 std::optional<failure> keep_new_file(int descriptor, const std::string& path, const std::string& name_start,
@@ -490,7 +512,7 @@ std::optional<failure> keep_new_file(int descriptor, const std::string& path, co
         if (errno != EEXIST)
             return failure_of("replace", path);
     }
-    return failure{"replace", path, EEXIST, {}};
+    return failure_of("replace", path, EEXIST);
 }
 
 void copy_file_attributes(int from_descriptor, int to_descriptor) noexcept

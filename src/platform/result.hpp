@@ -1,7 +1,6 @@
 // A call's value, or the failure that kept it from giving one.
 #pragma once
 
-#include <optional>
 #include <utility>
 #include <variant>
 
@@ -27,11 +26,6 @@ public:
 
     // Needs *this to hold a failure.
     const fault& failed() const noexcept { return *std::get_if<1>(&held_); }
-    // The failure, or nothing where the call gave its value.
-    std::optional<fault> failure_if_any() const
-    {
-        return held_.index() == 1 ? std::optional<fault>(failed()) : std::nullopt;
-    }
 
 private:
     std::variant<value, fault> held_;

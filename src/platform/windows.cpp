@@ -220,13 +220,13 @@ result<int> open_for_reading(const std::string& path)
     // A folder is refused as such; opening it would say only that access is
     // denied.
     if (status_of(path).kind == file_kind::folder)
-        return failure{"open", path, EISDIR, {}};
+        return failure_of("open", path, EISDIR);
     const int descriptor = open_file(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY);
     if (descriptor < 0)
         return failure_of("open", path);
     if (status_of(descriptor).kind == file_kind::folder) {
         _close(descriptor);
-        return failure{"open", path, EISDIR, {}};
+        return failure_of("open", path, EISDIR);
     }
     return descriptor;
 }
@@ -235,7 +235,7 @@ result<int> open_for_reading(const std::string& path)
 // here over the system's copy.
 result<const char*> map_file(int, std::int64_t, std::size_t) noexcept
 {
-    return failure{"read", {}, ENOSYS, {}};
+    return failure_of("read", {}, ENOSYS);
 }
 
 std::optional<failure> mapped_bytes_lost(const char*) noexcept
@@ -337,7 +337,7 @@ file_status status_of(const std::string& path) noexcept
 result<std::string> follow_links(const std::string& path)
 {
     if (path.empty())
-        return failure{"open", path, ENOENT, {}};
+        return failure_of("open", path, ENOENT);
     // Replacing a file keeps the links that name it on Windows as it is.
     return path;
 }
@@ -355,7 +355,7 @@ std::optional<failure> write_all(int descriptor, const char* bytes, std::size_t 
         if (!WriteFile(handle, bytes, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &written, nullptr))
             return system_failure("write", {});
         if (written == 0) // nothing taken, yet no failure: a full disk, as the runtime takes it
-            return failure{"write", {}, ENOSPC, {}};
+            return failure_of("write", {}, ENOSPC);
         bytes += written;
         count -= written;
     }
@@ -384,9 +384,9 @@ result<int> open_for_writing(const std::string& path)
     // by root does).
     const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return failure{"open", path, EISDIR, {}};
+        return failure_of("open", path, EISDIR);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        return failure{"open", path, EACCES, {}};
+        return failure_of("open", path, EACCES);
     return open_to_write(path, OPEN_EXISTING);
 }
 
@@ -420,7 +420,7 @@ std::optional<failure> name_fits_folder(const std::string& path)
 {
     if (wide(file_name_of(path)).size() <= longest_name)
         return std::nullopt;
-    return failure{"open", path, ENAMETOOLONG, {}};
+    return failure_of("open", path, ENAMETOOLONG);
 }
 
 result<int> create_file_beside(const std::string& path, const std::string& name_start, bool,
@@ -461,7 +461,7 @@ result<int> create_file_beside(const std::string& path, const std::string& name_
         created = candidate;
         return descriptor;
     }
-    return failure{"open", path, EEXIST, {}};
+    return failure_of("open", path, EEXIST);
 }
 
 std::optional<failure> keep_new_file(int descriptor, const std::string& path, const std::string&, std::string&)

@@ -44,7 +44,7 @@ std::string_view write_converted_value(double value, text_output& out)
 // ended inside the row, the row's own line.
 data_stop stopped_at(const text_input& in, std::int64_t row_line)
 {
-    data_stop stop{data_stop::reason::unreadable_value, in.last_stop(), {}};
+    data_stop stop{.why = data_stop::reason::unreadable_value, .at = in.last_stop(), .field_in_parts = {}};
     if (stop.at.text.empty()) {
         stop.why = data_stop::reason::input_ends_inside_row;
         stop.at.line = row_line;
@@ -321,7 +321,7 @@ void data_findings::append(const data_findings& later, std::int64_t part_start_l
     // merged below does not compile.
     const auto& [later_rows, later_ran_on, later_left_over, later_decimal_commas, later_first_decimal_comma,
                  later_fields_in_parts, later_first_field_in_parts, later_first_row_line, later_stop, later_end_line,
-                 later_ended_at_end_of_file_byte, later_read_error] = later;
+                 later_ended_at_end_of_file_byte, later_read_failure] = later;
     rows += later_rows;
     ran_on.append(later_ran_on, part_start_line);
     left_over.append(later_left_over, part_start_line);
@@ -341,8 +341,8 @@ void data_findings::append(const data_findings& later, std::int64_t part_start_l
         end_line = later_end_line + part_start_line - 1;
         ended_at_end_of_file_byte = later_ended_at_end_of_file_byte;
     }
-    if (read_error == 0)
-        read_error = later_read_error;
+    if (!read_failure)
+        read_failure = later_read_failure;
 }
 
 void flush_live_marks(const progress_console& console, std::chrono::steady_clock::time_point& last_flush)

@@ -1,8 +1,9 @@
-// rows/: the conversion of data rows, below the data pass and the parallel wing.
 // What converting data rows is asked to do and what it finds.
+// rows/: the conversion of data rows, below the data pass and the parallel wing.
 #pragma once
 
 #include "input/text_input.hpp"
+#include "platform/platform.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -90,7 +91,7 @@ struct data_findings {
     // and whether a byte 26 ended it there, as far as their reader saw.
     std::int64_t end_line = 0;
     bool ended_at_end_of_file_byte = false;
-    int read_error = 0; // the system's error number when reading the input failed
+    std::optional<platform::failure> read_failure; // why reading the input failed, when it did
 
     // Adds what a later stretch found, whose line 1 is the line
     // part_start_line of this one's count. The only place that rebases

@@ -2,6 +2,7 @@
 
 #include "numbers/fixed_format.hpp"
 #include "numbers/plain_number.hpp"
+#include "numbers/reciprocal_units.hpp"
 #include "rows/field_starts.hpp"
 #include "rows/findings.hpp"
 #include "rows/path_counts.hpp"
@@ -65,32 +66,6 @@ char* write_reciprocal(double value, double reciprocal, char* written, std::size
     return format_fixed_exactly(reciprocal, reciprocal_decimals, text, written + exact_room);
 }
 
-// Sets units to the printed reciprocal of a positive decimal times
-// 10^reciprocal_decimals, when one integer division decides it. The decimal
-// is x = D / 10^k (k at most 10); its exact reciprocal in units is
-// X = 10^(k + 5) / D = q + r / D. The printed units round half away from
-// zero the 17-digit form of the double reciprocal of the double nearest x:
-// two roundings of 2^-53 and one of 5 * 10^-17 put it within X * 3 * 10^-16
-// of X. Unless 2r = D, X is at least 1 / (2D) from a half unit, and
-// X * 3 * 10^-16 < 1 / (2D) while 10^(k + 5) < 1.6 * 10^15: the units are q,
-// or q + 1 when 2r > D. They are at most 10^15, where format_units gives
-// format_fixed's text. Returns false for a tie, 0, a negative value and
-// other powers of ten, which the double decides.
-bool reciprocal_units(const plain_decimal& decimal, std::uint64_t& units) noexcept
-{
-    static_assert(reciprocal_decimals == 5, "the bound below is worked out for 5 decimals");
-    constexpr int max_decimals = 10;
-    if (decimal.negative || decimal.digits == 0 || decimal.power > 0 || decimal.power < -max_decimals)
-        return false;
-    const std::uint64_t numerator = plain_detail::integer_powers_of_ten[reciprocal_decimals - decimal.power];
-    const std::uint64_t quotient = numerator / decimal.digits;
-    const std::uint64_t twice_remainder = 2 * (numerator % decimal.digits);
-    if (twice_remainder == decimal.digits)
-        return false;
-    units = quotient + (twice_remainder > decimal.digits);
-    return true;
-}
-
 // Writes a tab and the reciprocal given by its units (fast_room bytes).
 // Returns the end of the text, and sets text to its start, after the tab.
 // Always inlined, as the printing of one field then overlaps the next's.
@@ -102,14 +77,14 @@ bool reciprocal_units(const plain_decimal& decimal, std::uint64_t& units) noexce
     return format_units<reciprocal_decimals>(units, text);
 }
 
-// write_reciprocal for a plain decimal: by its units when the integer
-// division decides them, else by its value.
+// write_reciprocal for a plain decimal: by its units when the division
+// decides them, else by its value.
 char* write_plain_reciprocal(const plain_decimal& decimal, char* written, std::size_t room_after, text_output& out,
                              char*& text, run_paths& paths)
 {
-    std::uint64_t units = 0;
-    if (reciprocal_units(decimal, units))
-        return write_reciprocal_units(units, written, text, paths);
+    static_assert(reciprocal_decimals == 5, "divided_reciprocal_units gives units of 10^-5");
+    if (const reciprocal_units divided = divided_reciprocal_units(decimal); divided.decided)
+        return write_reciprocal_units(divided.units, written, text, paths);
     const double value = plain_decimal_value(decimal);
     return write_reciprocal(value, 1.0 / (value > 0.0 ? value : 1.0), written, room_after, out, text, paths);
 }
@@ -228,15 +203,14 @@ std::int32_t read_plain_fields(text_window ahead, const field_cache& cache, std:
 void write_reciprocals(const plain_decimal* decimals, const std::uint64_t* keys, std::int32_t taken,
                        text_output& out, field_cache& cache)
 {
-    // The units where the integer division decides them, else the values
-    // and their reciprocals, each apart from the others.
-    std::uint64_t units[max_run];
-    bool divided[max_run];
+    // The units where the division decides them, else the values and their
+    // reciprocals, each apart from the others.
+    reciprocal_units divided[max_run];
     double values[max_run];
     double reciprocals[max_run];
     for (std::int32_t at = 0; at < taken; ++at) {
-        divided[at] = reciprocal_units(decimals[at], units[at]);
-        if (!divided[at]) {
+        divided[at] = divided_reciprocal_units(decimals[at]);
+        if (!divided[at].decided) {
             values[at] = plain_decimal_value(decimals[at]);
             reciprocals[at] = 1.0 / (values[at] > 0.0 ? values[at] : 1.0);
         }
@@ -247,8 +221,8 @@ void write_reciprocals(const plain_decimal* decimals, const std::uint64_t* keys,
     run_paths paths;
     for (std::int32_t at = 0; at < taken; ++at) {
         char* text = nullptr;
-        if (divided[at])
-            written = write_reciprocal_units(units[at], written, text, paths);
+        if (divided[at].decided)
+            written = write_reciprocal_units(divided[at].units, written, text, paths);
         else
             written = write_reciprocal(values[at], reciprocals[at], written,
                                        static_cast<std::size_t>(taken - at - 1) * fast_room, out, text, paths);

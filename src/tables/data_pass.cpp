@@ -46,7 +46,7 @@ data_pass_choice choose_data_pass(text_input& in, const input_file& file, const 
         return {data_pass_way::chunks_read_once};
     }
     // A small file is not worth the threads.
-    if (size < min_chunked_file_bytes && !pool.chunk_bytes_set)
+    if (size < min_chunked_file_bytes && !pool.chunk_bytes)
         return {};
     // Data with no line feed in its first stretch is one long line.
     const std::string_view ahead = in.chars().peek_chars(line_feed_search);
@@ -68,20 +68,20 @@ data_findings convert_with_one_thread(text_input& in, text_output& out, const da
     flush_marks_before_waiting(in, console);
     data_findings found;
     field_cache cache;
-    row_converter converter{in, out, columns, console, cache, found};
+    row_converter converter{.in = in, .out = out, .columns = columns, .console = console, .cache = cache, .found = found};
     std::optional<row_in_progress> row;
     convert_rows(converter, row);
-    found.read_error = read_error_of(in.chars().source());
+    found.read_failure = read_failure_of(in.chars().source());
     return found;
 }
 
 } // namespace
 
 data_findings convert_data_rows(text_input& in, const input_file& file, text_output& out, const data_columns& columns,
-                           const progress_console& console, const worker_pool& pool)
+                                const progress_console& console, const worker_pool& pool)
 {
     const data_pass_choice pass = choose_data_pass(in, file, pool);
-    const auto chunk_size = static_cast<std::int64_t>(pool.chunk_bytes);
+    const auto chunk_size = static_cast<std::int64_t>(pool.chunk_bytes.value_or(default_chunk_bytes));
     const std::size_t block_size = in.chars().block_size();
     switch (pass.way) {
     case data_pass_way::file_stretches:

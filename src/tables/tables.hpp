@@ -115,6 +115,6 @@ header_findings copy_header_rows(text_input& in, text_output& out, std::int32_t 
 // chunks of lines that pool.threads threads convert at once, with the
 // output, marks and findings of one conversion front to back.
 data_findings convert_data_rows(text_input& in, const input_file& file, text_output& out, const data_columns& columns,
-                           const progress_console& console, const worker_pool& pool);
+                                const progress_console& console, const worker_pool& pool);
 
 } // namespace qorvalen

@@ -25,8 +25,9 @@ struct bzip2_writer {
         b.avail_out = unsigned_count(room);
         const bool whole = b.avail_in == size;
         const int status = BZ2_bzCompress(&b, last && whole ? BZ_FINISH : BZ_RUN);
-        library_step done{unsigned_count(size) - b.avail_in, unsigned_count(room) - b.avail_out,
-                          status == BZ_STREAM_END};
+        library_step done{.consumed = unsigned_count(size) - b.avail_in,
+                          .produced = unsigned_count(room) - b.avail_out,
+                          .stream_ended = status == BZ_STREAM_END};
         if (status != BZ_STREAM_END && status != BZ_RUN_OK && status != BZ_FINISH_OK)
             done.error = "bzip2 cannot compress the table";
         return done;

@@ -27,7 +27,9 @@ struct gzip_writer {
         z.avail_out = unsigned_count(room);
         const bool whole = z.avail_in == size;
         const int status = deflate(&z, last && whole ? Z_FINISH : Z_NO_FLUSH);
-        library_step done{unsigned_count(size) - z.avail_in, unsigned_count(room) - z.avail_out, status == Z_STREAM_END};
+        library_step done{.consumed = unsigned_count(size) - z.avail_in,
+                          .produced = unsigned_count(room) - z.avail_out,
+                          .stream_ended = status == Z_STREAM_END};
         if (status != Z_STREAM_END && status != Z_OK && status != Z_BUF_ERROR)
             done.error = z.msg != nullptr ? z.msg : "zlib cannot compress the table";
         return done;

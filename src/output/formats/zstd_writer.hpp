@@ -30,9 +30,12 @@ struct zstd_writer {
         ZSTD_outBuffer output{out, room, 0};
         const std::size_t status = ZSTD_compressStream2(z, &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
         if (ZSTD_isError(status))
-            return {input.pos, output.pos, false, ZSTD_getErrorName(status)};
+            return {.consumed = input.pos,
+                    .produced = output.pos,
+                    .stream_ended = false,
+                    .error = ZSTD_getErrorName(status)};
         // 0 at the end: the frame is whole, and all of it is written.
-        return {input.pos, output.pos, last && status == 0};
+        return {.consumed = input.pos, .produced = output.pos, .stream_ended = last && status == 0};
     }
     void end() noexcept { ZSTD_freeCCtx(z); }
 #endif
