@@ -1,6 +1,7 @@
 #include "rows/field_starts.hpp"
 #include "vector/byte_masks.hpp"
 #include "vector/vector_path.hpp"
+#include "vector_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,8 @@ namespace {
 
 using namespace qorvalen;
 
-// The vector paths this processor runs, each made the scans' path in turn.
-std::vector<vector_path> runnable_paths()
-{
-    std::vector<vector_path> paths;
-    for (const vector_path path : {vector_path::plain, vector_path::sse2, vector_path::avx2, vector_path::avx512})
-        if (processor_runs(path))
-            paths.push_back(path);
-    return paths;
-}
-
-// Takes the path for the scans while it lives, and the best again after.
-struct path_taken {
-    explicit path_taken(vector_path path) { use_vector_path(path); }
-    ~path_taken() { use_vector_path(best_vector_path()); }
-};
+using test_support::path_taken;
+using test_support::runnable_paths;
 
 // Every byte value, at every place of the blocks, on every path: the masks
 // are those the bytes' definitions give (bytes from 0x80 on are no blanks).

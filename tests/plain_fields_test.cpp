@@ -4,6 +4,8 @@
 #include "output/text_output.hpp"
 #include "rows/data_rows.hpp"
 #include "rows/plain_fields.hpp"
+#include "vector/vector_path.hpp"
+#include "vector_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +278,43 @@ TEST(PlainFields, KnownAndUnknownFieldsMixedInARunAreTheValuesReciprocals)
         const std::vector<std::string> some(fields.begin() + static_cast<std::ptrdiff_t>(first),
                                             fields.begin() + static_cast<std::ptrdiff_t>(first + 250));
         ASSERT_EQ(convert_fast(some), expected_text(some)) << "from field " << first;
+    }
+}
+
+// Runs of long fields (which the cache does not keep) with an odd one at
+// each place of runs of 1 to 17: a reciprocal of 1000 or more, one past the
+// units' ten digits, a tie the division leaves, one that prints 0; on every
+// path the processor runs, and random runs of them all, where short fields
+// (kept, then known) cut the runs at other places.
+TEST(PlainFields, OddFieldsAtEachPlaceOfARunAreTheValuesReciprocalsOnEveryPath)
+{
+    const std::vector<std::string> common = {"1.2345670", "25.4000000", "0.0367570", "99.9990000", "0.0010001",
+                                             "100000.00", "0.3224000", "1.0000000", "7.0000000", "12.8384000"};
+    const std::vector<std::string> odd = {
+        "0.0010000",  // 1000.00000, the first reciprocal of four digits
+        "0.0001000",  // 10000.00000
+        "0.0000100",  // 100000.00000
+        "64.000000",  // 0.015625, a tie of the fifth decimal
+        "0.00000000001", "0.0000000", "-9999.000", "-0.000000", "200000.00001", "300000.000"};
+    std::vector<std::string> random_run;
+    std::mt19937_64 random(31);
+    for (int field = 0; field < 3000; ++field) {
+        const auto pick = random() % 8;
+        random_run.push_back(pick == 0 ? odd[random() % odd.size()]
+                                       : pick == 1 ? std::string("0.5") : common[random() % common.size()]);
+    }
+    for (const vector_path path : test_support::runnable_paths()) {
+        const test_support::path_taken taken(path);
+        for (const std::string& field : odd)
+            for (std::size_t length = 1; length <= 17; ++length)
+                for (std::size_t place = 0; place < length; ++place) {
+                    std::vector<std::string> fields;
+                    for (std::size_t at = 0; at < length; ++at)
+                        fields.push_back(at == place ? field : common[(at * 3 + length) % common.size()]);
+                    ASSERT_EQ(convert_fast(fields), expected_text(fields))
+                        << vector_path_name(path) << ": " << field << " at " << place << " of " << length;
+                }
+        ASSERT_EQ(convert_fast(random_run), expected_text(random_run)) << vector_path_name(path);
     }
 }
 
