@@ -10,12 +10,12 @@
 // Prints the first difference, if any, and the counts; exits 1 on a
 // difference.
 
-#include "numbers/fixed_format.hpp"
-#include "rows/findings.hpp"
-#include "rows/plain_fields.hpp"
 #include "input/memory_feed.hpp"
 #include "input/text_input.hpp"
+#include "numbers/fixed_format.hpp"
 #include "output/text_output.hpp"
+#include "rows/findings.hpp"
+#include "rows/plain_fields.hpp"
 
 #include <algorithm>
 #include <chrono>

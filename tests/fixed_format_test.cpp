@@ -1,6 +1,6 @@
+#include "numbers/fixed_format.hpp"
 #include "reference_format.hpp"
 #include "sweep_size.hpp"
-#include "numbers/fixed_format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "input/text_input.hpp"
 #include "numbers/fixed_format.hpp"
 #include "numbers/plain_number.hpp"
-#include "input/text_input.hpp"
 #include "output/text_output.hpp"
 #include "rows/data_rows.hpp"
 #include "rows/plain_fields.hpp"

@@ -1,7 +1,7 @@
-#include "sweep_size.hpp"
 #include "numbers/fixed_format.hpp"
 #include "numbers/plain_number.hpp"
 #include "numbers/reciprocal_units.hpp"
+#include "sweep_size.hpp"
 
 #include <gtest/gtest.h>
 

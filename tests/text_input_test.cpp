@@ -1,9 +1,9 @@
-#include "support.hpp"
-#include "sweep_size.hpp"
-#include "platform/platform.hpp"
 #include "input/compressed_formats.hpp"
 #include "input/input_file.hpp"
 #include "input/text_input.hpp"
+#include "platform/platform.hpp"
+#include "support.hpp"
+#include "sweep_size.hpp"
 
 #include <gtest/gtest.h>
 

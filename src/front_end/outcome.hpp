@@ -2,8 +2,8 @@
 // Its failure, or what it found, turns into them here alone.
 #pragma once
 
-#include "platform/platform.hpp"
 #include "front_end/warnings.hpp"
+#include "platform/platform.hpp"
 
 #include <optional>
 #include <string>

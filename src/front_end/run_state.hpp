@@ -6,10 +6,10 @@
 #include "front_end/outcome.hpp"
 #include "front_end/settings.hpp"
 #include "input/compressed_formats.hpp"
-#include "output/compressed_output.hpp"
 #include "input/input_file.hpp"
-#include "output/output_file.hpp"
 #include "input/text_input.hpp"
+#include "output/compressed_output.hpp"
+#include "output/output_file.hpp"
 #include "output/text_output.hpp"
 #include "tables/tables.hpp"
 

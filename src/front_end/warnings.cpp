@@ -4,9 +4,9 @@
 #include "front_end/fix_commands.hpp"
 #include "front_end/messages.hpp"
 #include "front_end/standard_streams.hpp"
+#include "input/text_input.hpp"
 #include "numbers/char_classes.hpp"
 #include "rows/row_shape.hpp"
-#include "input/text_input.hpp"
 
 #include <algorithm>
 #include <initializer_list>

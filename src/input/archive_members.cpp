@@ -1,7 +1,7 @@
 #include "input/archive_members.hpp"
 
-#include "platform/platform.hpp"
 #include "input/compressed_formats.hpp"
+#include "platform/platform.hpp"
 
 #include <algorithm>
 #include <cstdlib>

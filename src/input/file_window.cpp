@@ -1,7 +1,7 @@
 #include "input/file_window.hpp"
 
-#include "platform/platform.hpp"
 #include "input/text_mode.hpp"
+#include "platform/platform.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -2,9 +2,9 @@
 // It is read front to back, and decompressed when it is compressed.
 #pragma once
 
-#include "platform/platform.hpp"
 #include "input/decoder.hpp"
 #include "input/feed.hpp"
+#include "platform/platform.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,11 +2,11 @@
 // It reads lines, counts them and makes the formatted number reads.
 #pragma once
 
+#include "input/feed.hpp"
+#include "input/text_buffer.hpp"
 #include "numbers/char_classes.hpp"
 #include "numbers/leading_integer.hpp"
 #include "numbers/plain_number.hpp"
-#include "input/feed.hpp"
-#include "input/text_buffer.hpp"
 #include "output/text_output.hpp"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "output/text_output.hpp"
 
-#include "platform/platform.hpp"
 #include "output/compressed_output.hpp"
+#include "platform/platform.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #include "parallel/chunk_conversion.hpp"
 
+#include "input/text_input.hpp"
 #include "numbers/leading_integer.hpp"
 #include "rows/row_shape.hpp"
-#include "input/text_input.hpp"
 
 #include <cstdint>
 #include <cstdlib>

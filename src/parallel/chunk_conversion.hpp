@@ -2,11 +2,11 @@
 // Each chunk is converted as if a row began at its first line.
 #pragma once
 
+#include "input/feed.hpp"
 #include "parallel/chunk_pipeline.hpp"
 #include "platform/platform.hpp"
 #include "rows/data_rows.hpp"
 #include "rows/field_cache.hpp"
-#include "input/feed.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -2,8 +2,8 @@
 // Chunks go in slots that are used over and over.
 #pragma once
 
-#include "rows/data_rows.hpp"
 #include "output/text_output.hpp"
+#include "rows/data_rows.hpp"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,12 +1,12 @@
 // What the joining thread writes and finds, taken or converted itself.
 #pragma once
 
+#include "input/text_input.hpp"
+#include "output/text_output.hpp"
 #include "parallel/chunk_pipeline.hpp"
 #include "rows/data_rows.hpp"
 #include "rows/field_cache.hpp"
 #include "rows/findings.hpp"
-#include "input/text_input.hpp"
-#include "output/text_output.hpp"
 
 #include <chrono>
 #include <cstdint>

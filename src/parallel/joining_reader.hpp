@@ -1,8 +1,8 @@
 // The joining thread's own reader, over the chunks or the input past them.
 #pragma once
 
-#include "parallel/chunks_in_order.hpp"
 #include "input/text_input.hpp"
+#include "parallel/chunks_in_order.hpp"
 
 #include <cstdint>
 #include <optional>

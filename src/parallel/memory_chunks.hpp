@@ -2,12 +2,12 @@
 // A reading thread of their own reads them, translated.
 #pragma once
 
+#include "input/memory_feed.hpp"
+#include "input/text_input.hpp"
 #include "parallel/chunk_pipeline.hpp"
 #include "parallel/chunks_in_order.hpp"
 #include "parallel/held_feed.hpp"
 #include "rows/findings.hpp"
-#include "input/memory_feed.hpp"
-#include "input/text_input.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // parallel/: the data pass shared among threads, over the conversion of rows.
 #pragma once
 
+#include "input/text_input.hpp"
+#include "output/text_output.hpp"
 #include "parallel/memory_chunks.hpp"
 #include "parallel/stretch_chunks.hpp"
 #include "rows/findings.hpp"
-#include "input/text_input.hpp"
-#include "output/text_output.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,11 +1,11 @@
 // A regular file's chunks: stretches of its bytes, read at offsets.
 #pragma once
 
+#include "input/stretch_feed.hpp"
 #include "parallel/chunk_pipeline.hpp"
 #include "parallel/chunks_in_order.hpp"
 #include "parallel/held_feed.hpp"
 #include "rows/findings.hpp"
-#include "input/stretch_feed.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -222,15 +222,15 @@ result<const char*> map_file(int descriptor, std::int64_t offset, std::size_t si
         }
     if (slot == nullptr)
         return failure_of("read", {}, ENOMEM);
-    const bool populated = no_populate_call.load();
-    void* start = mmap(nullptr, size, PROT_READ, MAP_SHARED | (populated ? MAP_POPULATE : 0), descriptor,
-                       static_cast<off_t>(offset));
+    const bool populate_while_mapping = no_populate_call.load();
+    void* start = mmap(nullptr, size, PROT_READ, MAP_SHARED | (populate_while_mapping ? MAP_POPULATE : 0),
+                       descriptor, static_cast<off_t>(offset));
     if (start == MAP_FAILED) {
         const failure failed = failure_of("read", {});
         slot->start.store(0);
         return failed;
     }
-    if (!populated)
+    if (!populate_while_mapping)
         populate_shown(start, size);
     slot->size.store(size);
     slot->start.store(reinterpret_cast<std::uintptr_t>(start));

@@ -3,11 +3,11 @@
 // header pass and the data pass. None keeps state between calls.
 #pragma once
 
-#include "parallel/parallel.hpp"
-#include "rows/findings.hpp"
 #include "input/input_file.hpp"
 #include "input/text_input.hpp"
 #include "output/text_output.hpp"
+#include "parallel/parallel.hpp"
+#include "rows/findings.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // format_list.hpp, in its order.
 #pragma once
 
-#include "output/formats/bzip2_writer.hpp"
 #include "formats/format_list.hpp"
+#include "output/formats/bzip2_writer.hpp"
 #include "output/formats/gzip_writer.hpp"
 #include "output/formats/writer_parts.hpp"
 #include "output/formats/xz_writer.hpp"

@@ -1,8 +1,8 @@
 // xz written through liblzma's encoder of many threads.
 #pragma once
 
-#include "output/formats/writer_parts.hpp"
 #include "formats/xz.hpp"
+#include "output/formats/writer_parts.hpp"
 
 #include <cstdint>
 
