@@ -73,6 +73,12 @@ inline short_field short_field_from(const char* p, const char* end) noexcept
 // repeat (a few thousand readings with three decimals, zeros, missing-value
 // marks), and the text written for a field that is read whole depends on
 // its bytes alone, so a field seen before is written without converting it.
+//
+// Beside each entry it keeps a tag of one byte, from other bits of the
+// field's hash, in a table of its own that the processor's nearer caches
+// hold: a field whose slot has another tag is unknown without reading the
+// entry, so where known and unknown fields alternate at random, the wrong
+// guess is found out at the tag's short wait, not at the entry's.
 class field_cache {
 public:
     // The longest text kept, after the tab that every text begins with.
@@ -89,13 +95,16 @@ public:
     // Small entries keep more of the table in the processor's caches.
     static_assert(sizeof(entry) == 16);
 
-    field_cache() : entries_(std::size_t{1} << index_bits) {}
+    field_cache() : entries_(slots), tags_(slots) {}
 
     // Returns what was written for the field after its tab, or nullptr when
     // that is not known.
     const entry* find(std::uint64_t field) const noexcept
     {
-        const entry& candidate = entries_[index(field)];
+        const slot place = slot_of(field);
+        if (tags_[place.index] != place.tag)
+            return nullptr;
+        const entry& candidate = entries_[place.index];
         return (candidate.key & field_bytes) == field && candidate.key != 0 ? &candidate : nullptr;
     }
 
@@ -105,24 +114,35 @@ public:
     {
         if (length > max_text)
             return;
-        entry& slot = entries_[index(field)];
-        slot.key = field | std::uint64_t{length} << 56;
-        std::memcpy(slot.text, text, length);
+        const slot place = slot_of(field);
+        tags_[place.index] = place.tag;
+        entry& kept = entries_[place.index];
+        kept.key = field | std::uint64_t{length} << 56;
+        std::memcpy(kept.text, text, length);
     }
 
 private:
     static constexpr int index_bits = QORVALEN_FIELD_CACHE_BITS;
+    static constexpr std::size_t slots = std::size_t{1} << index_bits;
     static constexpr std::uint64_t field_bytes = (std::uint64_t{1} << 56) - 1;
     // Fibonacci hashing: 2^64 divided by the golden ratio spreads the
-    // field's bytes over the top index_bits bits.
+    // field's bytes over the top index_bits bits, and the tag's eight below.
     static constexpr std::uint64_t hash_multiplier = 0x9E3779B97F4A7C15ULL;
 
-    static std::size_t index(std::uint64_t field) noexcept
+    struct slot {
+        std::size_t index;
+        std::uint8_t tag;
+    };
+
+    static slot slot_of(std::uint64_t field) noexcept
     {
-        return static_cast<std::size_t>((field * hash_multiplier) >> (64 - index_bits));
+        const std::uint64_t hash = field * hash_multiplier;
+        return {static_cast<std::size_t>(hash >> (64 - index_bits)),
+                static_cast<std::uint8_t>(hash >> (56 - index_bits))};
     }
 
     std::vector<entry> entries_;
+    std::vector<std::uint8_t> tags_;
 };
 
 } // namespace qorvalen
