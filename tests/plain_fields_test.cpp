@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -464,6 +465,25 @@ TEST(PlainFields, FieldReadInPartIsNotKept)
             rows_found("1 1 1 1 " + field + " 4" + std::string(12, ' ') + "\n", 2, padding, cache_of_rows);
             EXPECT_EQ(cache_of_rows.find(bytes), nullptr) << field << ", padding " << padding;
         }
+    }
+}
+
+// A field read whole is kept, with the text written for it, and known when
+// it comes again; a field one byte apart from it is not. A cache that never
+// knew a field would still write every value right, only slower.
+TEST(PlainFields, FieldReadWholeIsKnownAgainAndOneByteApartIsNot)
+{
+    for (const std::string field : {"1", "0.125", "-9999", "1234567", "0.5", "00"}) {
+        fields_in_memory run("\t" + field + "\n" + std::string(64, ' '));
+        auto [in, out, cache] = run.parts();
+        ASSERT_EQ(convert_plain_fields(in, out, cache, 1), 1) << field;
+        std::string padded = field + std::string(16, ' ');
+        const field_cache::entry* known =
+            cache.find(short_field_from(padded.data(), padded.data() + padded.size()).bytes);
+        ASSERT_NE(known, nullptr) << field;
+        EXPECT_EQ(std::string_view(known->text, known->length()), out.text().substr(1)) << field;
+        padded[field.size() - 1] ^= 1;
+        EXPECT_EQ(cache.find(short_field_from(padded.data(), padded.data() + padded.size()).bytes), nullptr) << field;
     }
 }
 
