@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-// The table holds 2^bits entries: 2 MiB by default. The fuzz build uses a
-// small one, which it fills and clears much faster, and where fields evict
-// each other often.
+// The table holds 2^bits entries and as many tags: 2 MiB and 128 KiB by
+// default. The fuzz build uses a small one, which it fills and clears much
+// faster, and where fields evict each other often.
 #ifndef QORVALEN_FIELD_CACHE_BITS
 #define QORVALEN_FIELD_CACHE_BITS 17
 #endif
