@@ -34,10 +34,10 @@ constexpr long long max_block_bytes = 1024 * 1024;
 // processor this process may run on, at most 8), QORVALEN_CHUNK_BYTES and
 // QORVALEN_BLOCK_BYTES (settings for tests: the chunk size, which also
 // shares small tables, and the bytes of one read), each from 1 to its
-// maximum above, and QORVALEN_LEVEL, and chooses the vector path (below). A value is digits alone, no blanks or
-// sign: any other text, and 0, is named in a warning on standard error and
-// ignored; a number above its maximum is named in a warning, and the
-// maximum used.
+// maximum above, and QORVALEN_LEVEL, and chooses the vector path (below).
+// A value is digits alone, no blanks or sign: any other text, and 0, is
+// named in a warning on standard error and ignored; a number above its
+// maximum is named in a warning, and the maximum used.
 run_settings read_settings();
 
 // Reads QORVALEN_VECTOR, a setting for tests that forces the processor's

@@ -98,22 +98,23 @@ unsigned lane_bits(std::uint64_t mask, int lane) noexcept
     return parse_plain_decimal_digits(field, end, decimal);
 }
 
-// Two fields, one in each lane of a register: each moved to its lane's end;
-// its bytes checked as masks (digits, one point, a sign as the first byte
-// only); the bytes up to the point moved up one over it; the digits combined
-// two, four and eight at a time by multiply-add steps, then the two halves.
-// Gives the masks in the low 32 bits and the values in 64-bit elements 0 and
-// 2.
+// The top bits of the register's 32 bytes, the first byte's lowest.
 [[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t bits(__m256i bytes) noexcept
 {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
 }
 
+// What read_two_avx2 gives: the masks in their low 32 bits, the values in
+// 64-bit elements 0 and 2.
 struct two_lanes {
     lane_masks masks;
     __m256i values;
 };
 
+// Two fields, one in each lane of a register: each moved to its lane's end;
+// its bytes checked as masks (digits, one point, a sign as the first byte
+// only); the bytes up to the point moved up one over it; the digits combined
+// two, four and eight at a time by multiply-add steps, then the two halves.
 [[gnu::target("avx2"), gnu::always_inline]] inline two_lanes read_two_avx2(const char* low, const char* high) noexcept
 {
     const __m256i raw = _mm256_loadu2_m128i(lane_at(high), lane_at(low));
